@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QColor>
+
+class QApplication;
+
+// The application's light theme, derived from the deep-purple swatch. Values not given by the
+// product are the usual light-theme defaults.
+namespace Theme {
+
+inline constexpr QRgb primaryRgb = 0xFF673AB7;
+inline constexpr QRgb canvasRgb = 0xFFFAFAFA;
+inline constexpr QRgb cardRgb = 0xFFFFFFFF;
+inline constexpr QRgb dividerRgb = 0x1F000000;
+inline constexpr QRgb bodyTextRgb = 0xDD000000;
+inline constexpr QRgb hairlineRgb = 0xFF7D7B7A; // the app's own divider lines
+inline constexpr int bodyTextPixelSize = 14;
+
+// Installs the Fusion style with the theme's palette and the base font.
+void apply(QApplication &app);
+
+} // namespace Theme
