@@ -1,0 +1,76 @@
+#include "content_view.h"
+
+#include "desktop/markdown_text_input.h"
+#include "platform/settings_store.h"
+#include "platform/theme.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString draftKey = QStringLiteral("kest_tmp");
+
+QList<MarkdownType> everyAction()
+{
+    return QList<MarkdownType>(std::begin(allMarkdownTypes), std::end(allMarkdownTypes));
+}
+
+} // namespace
+
+ContentView::ContentView(QWidget *parent)
+    : QWidget(parent), _controller(std::make_unique<TextHolder>()), m_divider(new QFrame(this)),
+      m_previewArea(new QWidget(this))
+{
+    _getData();
+    _controller->addListener([this] { _saveData(); });
+
+    m_editor = new MarkdownTextInput([this](const QString &text) { showText(text); },
+                                     _markdownText, Qt::LeftToRight, everyAction(), *_controller,
+                                     this);
+
+    m_divider->setAutoFillBackground(true);
+    QPalette dividerPalette = m_divider->palette();
+    dividerPalette.setColor(QPalette::Window, QColor::fromRgba(Theme::hairlineRgb));
+    m_divider->setPalette(dividerPalette);
+
+    m_previewArea->setObjectName(QStringLiteral("preview_area"));
+    m_previewArea->setAutoFillBackground(true);
+    QPalette previewPalette = m_previewArea->palette();
+    previewPalette.setColor(QPalette::Window, Qt::white);
+    m_previewArea->setPalette(previewPalette);
+}
+
+ContentView::~ContentView()
+{
+    // The editor listens to the holder; it goes first.
+    delete m_editor;
+}
+
+void ContentView::resizeEvent(QResizeEvent *)
+{
+    const int half = (width() - 1) / 2;
+    m_editor->setGeometry(0, 0, half, height());
+    m_divider->setGeometry(half, 0, 1, height());
+    m_previewArea->setGeometry(half + 1, 0, width() - half - 1, height());
+}
+
+void ContentView::_getData()
+{
+    SettingsStore::obtain(this, [this](SettingsStore &store) {
+        if (const auto draft = store.value(draftKey))
+            _controller->setText(*draft);
+    });
+}
+
+void ContentView::_saveData()
+{
+    SettingsStore::obtain(this, [this](SettingsStore &store) {
+        store.setValue(draftKey, _controller->text());
+    });
+}
+
+void ContentView::showText(const QString &text)
+{
+    _markdownText = text;
+}

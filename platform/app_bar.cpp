@@ -1,0 +1,54 @@
+#include "app_bar.h"
+
+#include "icons.h"
+#include "page_stack.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+AppBar::AppBar(const QString &title, QWidget *parent)
+    : QWidget(parent), m_back(new QToolButton(this)), m_title(new QLabel(title, this))
+{
+    setFixedHeight(56);
+    m_back->setObjectName(QStringLiteral("back_button"));
+    m_back->setIcon(Icons::icon(Icons::Glyph::arrowBack, Qt::white));
+    m_back->setIconSize(QSize(24, 24));
+    m_back->setAutoRaise(true);
+    m_back->setFixedSize(48, 48);
+    m_back->setToolTip(tr("Back"));
+    connect(m_back, &QToolButton::clicked, this, &AppBar::closePage);
+
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::Medium);
+    m_title->setFont(titleFont);
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, Qt::white);
+    m_title->setPalette(titlePalette);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 16, 4);
+    layout->setSpacing(20);
+    layout->addWidget(m_back);
+    layout->addWidget(m_title, 1);
+}
+
+QString AppBar::title() const
+{
+    return m_title->text();
+}
+
+void AppBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(Theme::primaryRgb));
+}
+
+void AppBar::closePage()
+{
+    if (PageStack *stack = PageStack::of(this))
+        stack->pop();
+}

@@ -1,0 +1,190 @@
+#include "text_field.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QTextDocument>
+
+namespace {
+
+// The document separates blocks with U+2029; the holder's text uses line feeds.
+QString plainFromDocument(QString text)
+{
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+bool isRedoKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Z &&
+           event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+bool isEnterKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+TextField::TextField(TextHolder &holder, QWidget *parent)
+    : QPlainTextEdit(parent), m_holder(holder), m_caretColor(palette().color(QPalette::Text)),
+      m_caretBlink(new QTimer(this))
+{
+    setTabChangesFocus(false);
+    // Qt's own caret takes the text colour; ours is drawn in paintEvent.
+    setCursorWidth(0);
+    const int flashTime = QApplication::cursorFlashTime();
+    m_caretBlink->setInterval(flashTime > 0 ? flashTime / 2 : 500);
+    connect(m_caretBlink, &QTimer::timeout, this, [this] {
+        m_caretOn = !m_caretOn;
+        viewport()->update();
+    });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextField::restartCaretBlink);
+    connect(document(), &QTextDocument::contentsChange, this, &TextField::takeDocumentChange);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextField::publishToHolder);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &TextField::publishToHolder);
+    m_listenerId = m_holder.addListener([this] { showHolderValue(); });
+    showHolderValue();
+}
+
+TextField::~TextField()
+{
+    m_holder.removeListener(m_listenerId);
+}
+
+void TextField::keyPressEvent(QKeyEvent *event)
+{
+    if (isRedoKey(event)) {
+        redo();
+        return;
+    }
+    // Shift+Enter would insert a line separator inside the paragraph; the text knows only line
+    // feeds, so every Enter is a line break.
+    if (isEnterKey(event)) {
+        textCursor().insertText(QStringLiteral("\n"));
+        ensureCursorVisible();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TextField::setCaretColor(const QColor &color)
+{
+    m_caretColor = color;
+    viewport()->update();
+}
+
+void TextField::setCaretWidth(int width)
+{
+    m_caretWidth = width;
+    viewport()->update();
+}
+
+void TextField::paintEvent(QPaintEvent *event)
+{
+    QPlainTextEdit::paintEvent(event);
+    if (!m_caretOn || !hasFocus() || textCursor().hasSelection())
+        return;
+    QPainter painter(viewport());
+    const QRect line = cursorRect();
+    painter.fillRect(QRect(line.left(), line.top(), m_caretWidth, line.height()), m_caretColor);
+}
+
+void TextField::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    restartCaretBlink();
+}
+
+void TextField::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    m_caretBlink->stop();
+    m_caretOn = false;
+    viewport()->update();
+}
+
+void TextField::restartCaretBlink()
+{
+    if (!hasFocus())
+        return;
+    m_caretOn = true;
+    m_caretBlink->start();
+    viewport()->update();
+}
+
+void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdded)
+{
+    if (m_showingHolderValue)
+        return;
+    const int documentLength = document()->characterCount() - 1;
+    QTextCursor added(document());
+    added.setPosition(position);
+    added.setPosition(qMin(position + charsAdded, documentLength), QTextCursor::KeepAnchor);
+    const QString addedText = plainFromDocument(added.selectedText());
+    m_mirror.replace(position, charsRemoved, addedText);
+    // Qt reports some changes (a first edit, a whole-document replacement) with ranges that
+    // include the document's closing block; fall back to the full text when the mirror drifts.
+    if (m_mirror.size() != documentLength)
+        m_mirror = plainFromDocument(document()->toRawText());
+    publishToHolder();
+}
+
+void TextField::publishToHolder()
+{
+    if (m_showingHolderValue)
+        return;
+    TextEditingValue value = m_holder.value();
+    value.text = m_mirror;
+    value.selection = fieldSelection();
+    value.composing = TextRange{};
+    m_holder.setValue(std::move(value));
+}
+
+void TextField::showHolderValue()
+{
+    if (m_showingHolderValue)
+        return;
+    m_showingHolderValue = true;
+    const TextEditingValue &value = m_holder.value();
+    if (value.text != m_mirror) {
+        applySmallestEdit(value.text);
+        m_mirror = value.text;
+    }
+    if (value.selection.isValid() && value.selection != fieldSelection()) {
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(qMin(value.selection.baseOffset, int(m_mirror.size())));
+        cursor.setPosition(qMin(value.selection.extentOffset, int(m_mirror.size())),
+                           QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+    }
+    m_showingHolderValue = false;
+}
+
+void TextField::applySmallestEdit(const QString &target)
+{
+    const QString &current = m_mirror;
+    const qsizetype limit = qMin(current.size(), target.size());
+    qsizetype prefix = 0;
+    while (prefix < limit && current[prefix] == target[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < limit - prefix &&
+           current[current.size() - 1 - suffix] == target[target.size() - 1 - suffix])
+        ++suffix;
+
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.setPosition(int(prefix));
+    cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
+    cursor.insertText(target.mid(prefix, target.size() - suffix - prefix));
+    cursor.endEditBlock();
+}
+
+TextSelection TextField::fieldSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    return TextSelection{cursor.anchor(), cursor.position()};
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/text_holder.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class MarkdownTextInput;
+class QFrame;
+
+// The editing workspace: the editor on the left, a 1 px line, the preview on the right. It owns
+// the text being edited and keeps it as a draft under `kest_tmp`, written after every change and
+// read back once at start.
+class ContentView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ContentView(QWidget *parent = nullptr);
+    ~ContentView() override;
+
+    [[nodiscard]] TextHolder &controller() { return *_controller; }
+    [[nodiscard]] MarkdownTextInput *editor() const { return m_editor; }
+    [[nodiscard]] QWidget *previewArea() const { return m_previewArea; }
+    // The text the preview shows.
+    [[nodiscard]] const QString &markdownText() const { return _markdownText; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _getData();
+    void _saveData();
+    void showText(const QString &text);
+
+    QString _markdownText;
+    std::unique_ptr<TextHolder> _controller;
+    MarkdownTextInput *m_editor;
+    QFrame *m_divider;
+    QWidget *m_previewArea;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/icons.h"
+
+#include <QString>
+
+// The fourteen toolbar actions, in toolbar order: ten insert Markdown, four are commands the
+// editor carries out itself.
+enum class MarkdownType {
+    title,
+    bold,
+    italic,
+    blockquote,
+    link,
+    image,
+    code,
+    list,
+    strikethrough,
+    separator,
+    clean,
+    save,
+    files,
+    config,
+};
+
+inline constexpr MarkdownType allMarkdownTypes[] = {
+    MarkdownType::title,  MarkdownType::bold,          MarkdownType::italic,
+    MarkdownType::blockquote, MarkdownType::link,      MarkdownType::image,
+    MarkdownType::code,   MarkdownType::list,          MarkdownType::strikethrough,
+    MarkdownType::separator, MarkdownType::clean,      MarkdownType::save,
+    MarkdownType::files,  MarkdownType::config,
+};
+
+// "MarkdownType.strikethrough" and so on.
+[[nodiscard]] QString toString(MarkdownType type);
+
+namespace MarkownTypeExtension {
+// The identity of the action's toolbar entry, e.g. "bold_button".
+[[nodiscard]] QString key(MarkdownType type);
+[[nodiscard]] Icons::Glyph icon(MarkdownType type);
+} // namespace MarkownTypeExtension
+
+// The outcome of one formatting action.
+struct ResultMarkdown {
+    QString newText;
+    // Length of the inserted piece: the cursor goes this far past the selection's start.
+    int insertedLength;
+    // How far the cursor steps back from the piece's end when nothing was selected.
+    int replaceCursorIndex;
+
+    bool operator==(const ResultMarkdown &) const = default;
+};
+
+class FormatMarkdown
+{
+public:
+    FormatMarkdown() = delete;
+
+    // Applies `type` to the selection between `start` and `end` (either order; equal offsets are
+    // a bare cursor) in `data`, in UTF-16 code units. Inserts markup only; never removes any.
+    // Throws std::out_of_range for an offset outside the text and std::invalid_argument for
+    // clean, save, files and config, which are no formatting.
+    [[nodiscard]] static ResultMarkdown convertToMarkdown(MarkdownType type, const QString &data,
+                                                          int start, int end, int titleSize = 1);
+};

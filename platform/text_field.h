@@ -1,0 +1,51 @@
+#pragma once
+
+#include "text_holder.h"
+
+#include <QPlainTextEdit>
+
+class QTimer;
+
+// A multi-line plain-text field bound to a TextHolder. A user edit reaches the holder as exactly
+// one change; a change of the holder reaches the field as the smallest edit, so undo, redo and the
+// scroll position survive it.
+class TextField : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    // The holder must outlive the field.
+    explicit TextField(TextHolder &holder, QWidget *parent = nullptr);
+    ~TextField() override;
+
+    // The caret is drawn by the field itself, so it can take a colour and a width of its own.
+    void setCaretColor(const QColor &color);
+    void setCaretWidth(int width);
+    // Empty space between the field's edges and its text.
+    void setInsets(const QMargins &insets) { setViewportMargins(insets); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void takeDocumentChange(int position, int charsRemoved, int charsAdded);
+    void publishToHolder();
+    void showHolderValue();
+    void applySmallestEdit(const QString &target);
+    [[nodiscard]] TextSelection fieldSelection() const;
+    void restartCaretBlink();
+
+    TextHolder &m_holder;
+    TextHolder::ListenerId m_listenerId;
+    // The field's text as the holder last saw it; kept in step with every document change so a
+    // keystroke never copies the whole document.
+    QString m_mirror;
+    bool m_showingHolderValue = false;
+    QColor m_caretColor;
+    int m_caretWidth = 2;
+    bool m_caretOn = false;
+    QTimer *m_caretBlink;
+};

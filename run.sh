@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the app and starts it.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/ensure_packages.sh
+kest_ensure_packages
+kest_build Release
+exec build/release/tarn-kest

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the app and the tests need, when any is missing.
+# Sourced by run.sh, test.sh and bench.sh; quick when everything is there.
+set -euo pipefail
+
+KEST_PACKAGES=(
+    g++ cmake ninja-build
+    qt6-base-dev libgl-dev qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n
+    libmd4c-dev fonts-material-design-icons-iconfont fonts-noto-cjk
+)
+
+kest_missing_packages() {
+    local package
+    for package in "${KEST_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            printf '%s\n' "$package"
+        fi
+    done
+}
+
+kest_ensure_packages() {
+    if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+        echo "This system has no apt-get. Install these (or your system's equivalents), then run again:" >&2
+        printf '  %s\n' "${KEST_PACKAGES[@]}" >&2
+        exit 1
+    fi
+    local missing
+    missing=$(kest_missing_packages)
+    [ -z "$missing" ] && return 0
+    echo "Installing missing packages:" $missing
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    # shellcheck disable=SC2086
+    $sudo apt-get update -qq
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
+}
+
+# Configures (once) and builds the tree in build/<type>.
+kest_build() {
+    local type=$1 dir
+    dir="build/$(echo "$type" | tr '[:upper:]' '[:lower:]')"
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
+    fi
+    cmake --build "$dir" -j2
+}
