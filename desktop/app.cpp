@@ -13,6 +13,8 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
     Theme::apply(*app);
     Translations::install(*app, Translations::resolve(QLocale::system().language(),
                                                       supportedLocales()));
+    // Names the folder the settings live in, whatever the binary is called.
+    QCoreApplication::setApplicationName(QStringLiteral("tarn-kest"));
     setWindowTitle(title);
     QApplication::setApplicationDisplayName(title);
 

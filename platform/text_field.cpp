@@ -124,12 +124,23 @@ void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdde
     added.setPosition(position);
     added.setPosition(qMin(position + charsAdded, documentLength), QTextCursor::KeepAnchor);
     const QString addedText = plainFromDocument(added.selectedText());
-    m_mirror.replace(position, charsRemoved, addedText);
     // Qt reports some changes (a first edit, a whole-document replacement) with ranges that
-    // include the document's closing block; fall back to the full text when the mirror drifts.
-    if (m_mirror.size() != documentLength)
-        m_mirror = plainFromDocument(document()->toRawText());
-    publishToHolder();
+    // include the document's closing block; then the whole text is taken instead.
+    const bool rangeFits = position + charsRemoved <= m_mirror.size() &&
+                           m_mirror.size() - charsRemoved + addedText.size() == documentLength;
+    bool changed;
+    if (rangeFits) {
+        changed = QStringView(m_mirror).mid(position, charsRemoved) != addedText;
+        if (changed)
+            m_mirror.replace(position, charsRemoved, addedText);
+    } else {
+        QString whole = plainFromDocument(document()->toRawText());
+        changed = whole != m_mirror;
+        m_mirror = std::move(whole);
+    }
+    // Layout and format changes come through here too; they are no edit of the user's.
+    if (changed)
+        publishToHolder();
 }
 
 void TextField::publishToHolder()

@@ -1,0 +1,126 @@
+#include "desktop/content_view.h"
+#include "desktop/markdown_text_input.h"
+#include "platform/text_field.h"
+#include "test_fixtures.h"
+
+#include <QTest>
+
+namespace {
+
+const QString draftKey = QStringLiteral("kest_tmp");
+
+SettingsStore &store()
+{
+    return SettingsStore::instance();
+}
+
+std::unique_ptr<ContentView> shownView()
+{
+    auto view = std::make_unique<ContentView>();
+    view->resize(1001, 600);
+    view->show();
+    return view;
+}
+
+} // namespace
+
+class TestContentView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTemporarySettings(); }
+    void typingReachesPreviewAndDraft();
+    void storedDraftIsRestoredWithoutCursor();
+    void emptyDraftWritesNothingBack();
+    void draftRestoredAfterTypingReplacesIt();
+    void cleanEmptiesDraftAndPreview();
+    void restartShowsTheLastText();
+    void halvesAreEqualWithAHairlineBetween();
+};
+
+void TestContentView::typingReachesPreviewAndDraft()
+{
+    store().setValue(draftKey, QString());
+    auto view = shownView();
+    QTest::qWait(0);
+    QTest::keyClicks(view->editor()->textField(), QStringLiteral("x"));
+    QCOMPARE(view->markdownText(), QStringLiteral("x"));
+    QTRY_COMPARE(store().value(draftKey), QStringLiteral("x"));
+}
+
+void TestContentView::storedDraftIsRestoredWithoutCursor()
+{
+    store().setValue(draftKey, QStringLiteral("# restored\n\ntext"));
+    auto view = shownView();
+    QTRY_COMPARE(view->controller().text(), QStringLiteral("# restored\n\ntext"));
+    QCOMPARE(view->markdownText(), QStringLiteral("# restored\n\ntext"));
+    QCOMPARE(view->editor()->textField()->toPlainText(), QStringLiteral("# restored\n\ntext"));
+    QVERIFY(!view->controller().selection().isValid());
+}
+
+void TestContentView::emptyDraftWritesNothingBack()
+{
+    store().setValue(draftKey, QString());
+    auto view = shownView();
+    int notifications = 0;
+    view->controller().addListener([&] { ++notifications; });
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(notifications, 0);
+    QCOMPARE(view->controller().text(), QString());
+}
+
+void TestContentView::draftRestoredAfterTypingReplacesIt()
+{
+    store().setValue(draftKey, QStringLiteral("the draft"));
+    auto view = std::make_unique<ContentView>();
+    view->show();
+    // Typed before the store was obtained: the draft arrives afterwards and wins.
+    view->controller().setValue({QStringLiteral("typed early"), TextSelection::collapsed(11), {}});
+    QTRY_COMPARE(view->controller().text(), QStringLiteral("the draft"));
+    QTRY_COMPARE(store().value(draftKey), QStringLiteral("the draft"));
+}
+
+void TestContentView::cleanEmptiesDraftAndPreview()
+{
+    store().setValue(draftKey, QStringLiteral("to be cleaned"));
+    auto view = shownView();
+    QTRY_COMPARE(view->controller().text(), QStringLiteral("to be cleaned"));
+    view->editor()->onTap(MarkdownType::clean);
+    QCOMPARE(view->markdownText(), QString());
+    QTRY_COMPARE(store().value(draftKey), QString());
+}
+
+void TestContentView::restartShowsTheLastText()
+{
+    store().setValue(draftKey, QString());
+    {
+        auto first = shownView();
+        QTest::qWait(0);
+        first->editor()->textField()->setFocus();
+        QTest::keyClicks(first->editor()->textField(), QStringLiteral("written before closing"));
+        QTRY_COMPARE(store().value(draftKey), QStringLiteral("written before closing"));
+    }
+    store().flush();
+    auto second = shownView();
+    QTRY_COMPARE(second->editor()->textField()->toPlainText(),
+                 QStringLiteral("written before closing"));
+    QVERIFY(!second->controller().selection().isValid());
+    QVERIFY(!second->editor()->textField()->hasFocus());
+}
+
+void TestContentView::halvesAreEqualWithAHairlineBetween()
+{
+    auto view = shownView();
+    const QRect editor = view->editor()->geometry();
+    const QRect preview = view->previewArea()->geometry();
+    QCOMPARE(editor.width(), 500);
+    QCOMPARE(preview.width(), 500);
+    QCOMPARE(preview.left() - editor.right() - 1, 1);
+    const QImage image = view->grab().toImage();
+    QCOMPARE(image.pixelColor(500, 300), QColor::fromRgba(0xFF7D7B7A));
+}
+
+QTEST_MAIN(TestContentView)
+#include "tst_content_view.moc"

@@ -1,0 +1,299 @@
+#include "desktop/config_view.h"
+#include "desktop/heading_chooser.h"
+#include "desktop/markdown_text_input.h"
+#include "platform/app_bar.h"
+#include "platform/page_stack.h"
+#include "platform/scroll_row.h"
+#include "platform/text_field.h"
+#include "test_fixtures.h"
+
+#include <QTest>
+#include <QToolButton>
+
+Q_DECLARE_METATYPE(MarkdownType)
+
+namespace {
+
+QList<MarkdownType> everyAction()
+{
+    return QList<MarkdownType>(std::begin(allMarkdownTypes), std::end(allMarkdownTypes));
+}
+
+// The editor as the workspace sets it up: a holder whose first listener stands for the
+// workspace, the editor inside a page stack, and a record of what reaches either.
+struct Editor {
+    TextHolder holder;
+    QStringList workspaceHeard; // text|base|extent for every notification
+    QStringList reported;       // what the change callback received
+    MarkdownTextInput *input;
+    PageStack stack;
+
+    Editor()
+        : input(new MarkdownTextInput([this](const QString &text) { reported << text; }, QString(),
+                                      Qt::LeftToRight, everyAction(), holder)),
+          stack(input)
+    {
+        holder.addListener([this] {
+            workspaceHeard << QStringLiteral("%1|%2|%3")
+                                  .arg(holder.text())
+                                  .arg(holder.selection().baseOffset)
+                                  .arg(holder.selection().extentOffset);
+        });
+        stack.resize(700, 500);
+        stack.show();
+    }
+
+    void type(const QString &text) { QTest::keyClicks(input->textField(), text); }
+    void select(int base, int extent)
+    {
+        QTextCursor cursor = input->textField()->textCursor();
+        cursor.setPosition(base);
+        cursor.setPosition(extent, QTextCursor::KeepAnchor);
+        input->textField()->setTextCursor(cursor);
+    }
+    void tap(const QString &key)
+    {
+        auto *entry = input->findChild<QToolButton *>(key);
+        QVERIFY2(entry, qPrintable(key));
+        QVERIFY2(entry->isVisible(), qPrintable(key + " is not visible"));
+        QTest::mouseClick(entry, Qt::LeftButton);
+    }
+    [[nodiscard]] int cursor() const { return holder.selection().extentOffset; }
+};
+
+} // namespace
+
+class TestMarkdownTextInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTemporarySettings(); }
+    void toolbarHoldsEveryActionInOrder();
+    void toolbarScrollsSideways();
+    void fieldLooksAsDesigned();
+    void boldBeforeTheFieldWasEverClicked();
+    void formattingSelectionOrCursor_data();
+    void formattingSelectionOrCursor();
+    void bareCursorNotifiesTwiceWithIntermediateValue();
+    void headingChooserStaysOpen();
+    void cleanEmptiesTheText();
+    void arrowKeysReportTheUnchangedText();
+    void staleSelectionIsRefusedAndReported();
+    void toolbarActionIsOneUndoStep();
+    void configOpensAPageAndBackKeepsTheEditor();
+};
+
+void TestMarkdownTextInput::toolbarHoldsEveryActionInOrder()
+{
+    Editor editor;
+    auto *row = editor.input->findChild<ScrollRow *>(QStringLiteral("toolbar"));
+    QVERIFY(row);
+    QCOMPARE(row->height(), 44);
+    QStringList keys;
+    for (QObject *child : row->widget()->children()) {
+        if (auto *entry = qobject_cast<QWidget *>(child))
+            keys << entry->objectName();
+    }
+    QStringList expected;
+    for (MarkdownType type : allMarkdownTypes)
+        expected << MarkownTypeExtension::key(type);
+    QCOMPARE(keys, expected);
+    auto *bold = editor.input->findChild<QToolButton *>(QStringLiteral("bold_button"));
+    QCOMPARE(bold->size(), QSize(44, 44));
+    QCOMPARE(bold->iconSize(), QSize(24, 24));
+    auto *chooser = editor.input->findChild<HeadingChooser *>(QStringLiteral("H#_button"));
+    QVERIFY(chooser && !chooser->isExpanded());
+}
+
+void TestMarkdownTextInput::toolbarScrollsSideways()
+{
+    Editor editor;
+    editor.stack.resize(300, 400);
+    auto *row = editor.input->findChild<ScrollRow *>(QStringLiteral("toolbar"));
+    QVERIFY(row->widget()->width() > row->viewport()->width());
+    QWheelEvent wheel(QPointF(10, 10), row->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(row->viewport(), &wheel);
+    QVERIFY(row->widget()->x() < 0);
+    QCOMPARE(row->height(), 44);
+}
+
+void TestMarkdownTextInput::fieldLooksAsDesigned()
+{
+    Editor editor;
+    TextField *field = editor.input->textField();
+    QCOMPARE(field->placeholderText(), QStringLiteral("请输入..."));
+    QCOMPARE(field->palette().color(QPalette::PlaceholderText), QColor::fromRgba(0x7F3F3D56));
+    QCOMPARE(field->frameShape(), QFrame::NoFrame);
+    QCOMPARE(field->viewport()->geometry().left(), 10);
+    QCOMPARE(field->viewport()->geometry().top(), 15);
+}
+
+void TestMarkdownTextInput::boldBeforeTheFieldWasEverClicked()
+{
+    Editor editor;
+    editor.holder.setText(QStringLiteral("Hello"));
+    editor.tap(QStringLiteral("bold_button"));
+    QCOMPARE(editor.holder.text(), QStringLiteral("****Hello"));
+    QCOMPARE(editor.holder.selection(), TextSelection::collapsed(2));
+    QCOMPARE(editor.input->textField()->toPlainText(), QStringLiteral("****Hello"));
+}
+
+void TestMarkdownTextInput::formattingSelectionOrCursor_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("extent");
+    QTest::addColumn<QString>("newText");
+    QTest::addColumn<int>("cursor");
+
+    QTest::newRow("bold, selection left to right") << "bold_button" << 6 << 11 << "Hello **world**" << 15;
+    QTest::newRow("bold, selection right to left") << "bold_button" << 11 << 6 << "Hello **world**" << 15;
+    QTest::newRow("bold, bare cursor") << "bold_button" << 6 << 6 << "Hello ****world" << 8;
+    QTest::newRow("italic, bare cursor") << "italic_button" << 6 << 6 << "Hello __world" << 7;
+    QTest::newRow("strikethrough, bare cursor")
+        << "strikethrough_button" << 6 << 6 << "Hello ~~~~world" << 8;
+    QTest::newRow("link, selection") << "link_button" << 6 << 11 << "Hello [world](world)" << 20;
+    QTest::newRow("link, bare cursor") << "link_button" << 6 << 6 << "Hello []()world" << 7;
+    QTest::newRow("image, bare cursor") << "image_button" << 6 << 6 << "Hello ![]()world" << 8;
+    QTest::newRow("code, bare cursor") << "code_button" << 6 << 6 << "Hello ``````world" << 9;
+    QTest::newRow("code, selection right to left")
+        << "code_button" << 11 << 6 << "Hello ```world```" << 17;
+    QTest::newRow("list, bare cursor") << "list_button" << 6 << 6 << "Hello * world" << 8;
+    QTest::newRow("quote, selection") << "quote_button" << 6 << 11 << "Hello > world" << 13;
+    QTest::newRow("separator, selection")
+        << "separator_button" << 6 << 11 << "Hello \n------\nworld" << 19;
+    QTest::newRow("separator, bare cursor")
+        << "separator_button" << 6 << 6 << "Hello \n------\nworld" << 14;
+}
+
+void TestMarkdownTextInput::formattingSelectionOrCursor()
+{
+    QFETCH(QString, key);
+    QFETCH(int, base);
+    QFETCH(int, extent);
+    QFETCH(QString, newText);
+    QFETCH(int, cursor);
+
+    Editor editor;
+    editor.type(QStringLiteral("Hello world"));
+    editor.select(base, extent);
+    editor.tap(key);
+    QCOMPARE(editor.holder.text(), newText);
+    QCOMPARE(editor.holder.selection(), TextSelection::collapsed(cursor));
+    QCOMPARE(editor.input->textField()->toPlainText(), newText);
+    QCOMPARE(editor.input->textField()->textCursor().position(), cursor);
+    QCOMPARE(editor.reported.last(), newText);
+}
+
+void TestMarkdownTextInput::bareCursorNotifiesTwiceWithIntermediateValue()
+{
+    Editor editor;
+    editor.type(QStringLiteral("Hello world"));
+    editor.select(6, 6);
+    editor.workspaceHeard.clear();
+    editor.reported.clear();
+    editor.tap(QStringLiteral("bold_button"));
+    // First the text with the cursor after the whole piece, then the cursor stepping back.
+    QCOMPARE(editor.workspaceHeard,
+             QStringList({"Hello ****world|10|10", "Hello ****world|8|8"}));
+    QCOMPARE(editor.reported, QStringList({"Hello ****world", "Hello ****world"}));
+}
+
+void TestMarkdownTextInput::headingChooserStaysOpen()
+{
+    Editor editor;
+    editor.type(QStringLiteral("ab"));
+    editor.select(1, 1);
+    auto *chooser = editor.input->findChild<HeadingChooser *>(QStringLiteral("H#_button"));
+    QTest::mouseClick(chooser->findChild<QToolButton *>(QString(), Qt::FindDirectChildrenOnly),
+                      Qt::LeftButton);
+    QVERIFY(chooser->isExpanded());
+    for (int level = 1; level <= 6; ++level) {
+        auto *entry = chooser->findChild<QToolButton *>(QStringLiteral("H%1_button").arg(level));
+        QVERIFY(entry && entry->isVisible());
+        QCOMPARE(entry->font().pixelSize(), 18 - level);
+        QCOMPARE(entry->font().weight(), QFont::Bold);
+    }
+    editor.tap(QStringLiteral("H3_button"));
+    QCOMPARE(editor.holder.text(), QStringLiteral("a### b"));
+    QCOMPARE(editor.cursor(), 5);
+    QVERIFY(chooser->isExpanded());
+    editor.tap(QStringLiteral("H1_button"));
+    QCOMPARE(editor.holder.text(), QStringLiteral("a### # b"));
+    QCOMPARE(editor.cursor(), 7);
+    editor.tap(QStringLiteral("H_close_button"));
+    QVERIFY(!chooser->isExpanded());
+}
+
+void TestMarkdownTextInput::cleanEmptiesTheText()
+{
+    Editor editor;
+    editor.type(QStringLiteral("some text"));
+    editor.tap(QStringLiteral("clean_button"));
+    QCOMPARE(editor.holder.text(), QString());
+    QCOMPARE(editor.holder.selection(), TextSelection::collapsed(0));
+    QCOMPARE(editor.reported.last(), QString());
+    QCOMPARE(editor.input->lastSelection(), TextSelection::collapsed(0));
+}
+
+void TestMarkdownTextInput::arrowKeysReportTheUnchangedText()
+{
+    Editor editor;
+    editor.type(QStringLiteral("abc"));
+    editor.reported.clear();
+    QTest::keyClick(editor.input->textField(), Qt::Key_Left);
+    QTest::keyClick(editor.input->textField(), Qt::Key_Left);
+    QCOMPARE(editor.reported, QStringList({"abc", "abc"}));
+    QCOMPARE(editor.input->lastSelection(), TextSelection::collapsed(1));
+}
+
+void TestMarkdownTextInput::staleSelectionIsRefusedAndReported()
+{
+    // A draft restored after typing replaces the text without a valid selection, so the
+    // remembered selection can lie beyond the new text.
+    Editor editor;
+    editor.type(QStringLiteral("a much longer text"));
+    editor.holder.setText(QStringLiteral("short"));
+    editor.reported.clear();
+    StderrCapture stderrCapture;
+    editor.tap(QStringLiteral("bold_button"));
+    const QString errors = stderrCapture.text();
+    QCOMPARE(editor.holder.text(), QStringLiteral("short"));
+    QVERIFY(editor.reported.isEmpty());
+    QCOMPARE(errors.count(QLatin1Char('\n')), 1);
+    QVERIFY(errors.contains(QStringLiteral("outside")));
+}
+
+void TestMarkdownTextInput::toolbarActionIsOneUndoStep()
+{
+    Editor editor;
+    editor.type(QStringLiteral("Hello world"));
+    editor.select(6, 11);
+    editor.tap(QStringLiteral("link_button"));
+    QCOMPARE(editor.holder.text(), QStringLiteral("Hello [world](world)"));
+    QTest::keyClick(editor.input->textField(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor.holder.text(), QStringLiteral("Hello world"));
+    QTest::keyClick(editor.input->textField(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editor.holder.text(), QStringLiteral("Hello [world](world)"));
+}
+
+void TestMarkdownTextInput::configOpensAPageAndBackKeepsTheEditor()
+{
+    Editor editor;
+    editor.type(QStringLiteral("keep me"));
+    editor.select(2, 4);
+    editor.tap(QStringLiteral("config_button"));
+    QCOMPARE(editor.stack.depth(), 2);
+    auto *config = qobject_cast<ConfigView *>(editor.stack.currentWidget());
+    QVERIFY(config);
+    QTest::mouseClick(config->findChild<AppBar *>()->backButton(), Qt::LeftButton);
+    QCOMPARE(editor.stack.depth(), 1);
+    QCOMPARE(editor.stack.currentWidget(), editor.input);
+    QCOMPARE(editor.holder.text(), QStringLiteral("keep me"));
+    QCOMPARE(editor.holder.selection(), (TextSelection{2, 4}));
+}
+
+QTEST_MAIN(TestMarkdownTextInput)
+#include "tst_markdown_text_input.moc"

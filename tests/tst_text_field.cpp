@@ -1,0 +1,164 @@
+#include "platform/text_field.h"
+
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+
+// Binds a field to a holder and records every value the holder announces.
+struct BoundField {
+    TextHolder holder;
+    TextField field{holder};
+    QList<TextEditingValue> heard;
+
+    BoundField()
+    {
+        holder.addListener([this] { heard << holder.value(); });
+        field.resize(400, 300);
+        field.show();
+        field.setFocus();
+    }
+};
+
+class TestTextField : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typingNotifiesOncePerKeystroke();
+    void arrowKeysReportTheSelectionAlone();
+    void selectionMadeRightToLeftKeepsItsDirection();
+    void everyEnterIsALineFeed_data();
+    void everyEnterIsALineFeed();
+    void holderChangeIsOneUndoStep();
+    void holderChangeKeepsScrollPosition();
+    void redoWithControlShiftZ();
+    void holderTextFollowsEveryKindOfEdit();
+    void setTextLeavesTheCursorUnplaced();
+};
+
+void TestTextField::typingNotifiesOncePerKeystroke()
+{
+    BoundField bound;
+    QTest::keyClicks(&bound.field, QStringLiteral("ab"));
+    QCOMPARE(bound.heard.size(), 2);
+    QCOMPARE(bound.heard[0].text, QStringLiteral("a"));
+    QCOMPARE(bound.heard[0].selection, TextSelection::collapsed(1));
+    QCOMPARE(bound.heard[1].text, QStringLiteral("ab"));
+    QCOMPARE(bound.heard[1].selection, TextSelection::collapsed(2));
+}
+
+void TestTextField::arrowKeysReportTheSelectionAlone()
+{
+    BoundField bound;
+    QTest::keyClicks(&bound.field, QStringLiteral("abc"));
+    bound.heard.clear();
+    QTest::keyClick(&bound.field, Qt::Key_Left);
+    QTest::keyClick(&bound.field, Qt::Key_Left);
+    QCOMPARE(bound.heard.size(), 2);
+    QCOMPARE(bound.heard[1].text, QStringLiteral("abc"));
+    QCOMPARE(bound.heard[1].selection, TextSelection::collapsed(1));
+}
+
+void TestTextField::selectionMadeRightToLeftKeepsItsDirection()
+{
+    BoundField bound;
+    QTest::keyClicks(&bound.field, QStringLiteral("abc"));
+    QTest::keyClick(&bound.field, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&bound.field, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(bound.holder.selection().baseOffset, 3);
+    QCOMPARE(bound.holder.selection().extentOffset, 1);
+}
+
+void TestTextField::everyEnterIsALineFeed_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("enter") << int(Qt::NoModifier);
+    QTest::newRow("shift+enter") << int(Qt::ShiftModifier);
+}
+
+void TestTextField::everyEnterIsALineFeed()
+{
+    QFETCH(int, modifiers);
+    BoundField bound;
+    QTest::keyClicks(&bound.field, QStringLiteral("a"));
+    QTest::keyClick(&bound.field, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+    QTest::keyClicks(&bound.field, QStringLiteral("b"));
+    QCOMPARE(bound.holder.text(), QStringLiteral("a\nb"));
+    QCOMPARE(bound.holder.selection(), TextSelection::collapsed(3));
+}
+
+void TestTextField::holderChangeIsOneUndoStep()
+{
+    BoundField bound;
+    QTest::keyClicks(&bound.field, QStringLiteral("Hello world"));
+    bound.holder.setValue({QStringLiteral("Hello **world**"), TextSelection::collapsed(15), {}});
+    QCOMPARE(bound.field.toPlainText(), QStringLiteral("Hello **world**"));
+    QCOMPARE(bound.field.textCursor().position(), 15);
+    QTest::keyClick(&bound.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(bound.holder.text(), QStringLiteral("Hello world"));
+    QCOMPARE(bound.field.toPlainText(), QStringLiteral("Hello world"));
+}
+
+void TestTextField::holderChangeKeepsScrollPosition()
+{
+    BoundField bound;
+    QStringList lines;
+    for (int i = 0; i < 500; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    bound.holder.setText(lines.join('\n'));
+    QScrollBar *bar = bound.field.verticalScrollBar();
+    QVERIFY(bar->maximum() > 100);
+    bar->setValue(bar->maximum() / 2);
+    const int before = bar->value();
+    bound.holder.setText(bound.holder.text() + QStringLiteral("\nlast"));
+    QCOMPARE(bar->value(), before);
+}
+
+void TestTextField::redoWithControlShiftZ()
+{
+    BoundField bound;
+    bound.holder.setValue({QStringLiteral("one"), TextSelection::collapsed(3), {}});
+    bound.holder.setValue({QStringLiteral("one two"), TextSelection::collapsed(7), {}});
+    QTest::keyClick(&bound.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(bound.holder.text(), QStringLiteral("one"));
+    QTest::keyClick(&bound.field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(bound.holder.text(), QStringLiteral("one two"));
+}
+
+void TestTextField::holderTextFollowsEveryKindOfEdit()
+{
+    // The holder keeps its own copy of the text in step with the document's changes; any drift
+    // would silently corrupt the draft, so drive a long random session and compare throughout.
+    BoundField bound;
+    QRandomGenerator random(7);
+    const QList<int> keys = {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_Backspace,
+                             Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
+                             Qt::Key_Home, Qt::Key_End, Qt::Key_Z};
+    for (int step = 0; step < 600; ++step) {
+        const int key = keys[random.bounded(int(keys.size()))];
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        if (key == Qt::Key_Z)
+            modifiers = random.bounded(2) ? Qt::ControlModifier
+                                          : Qt::ControlModifier | Qt::ShiftModifier;
+        else if (random.bounded(4) == 0)
+            modifiers = Qt::ShiftModifier;
+        QTest::keyClick(&bound.field, Qt::Key(key), modifiers);
+        if (step % 97 == 0)
+            bound.holder.setValue({bound.holder.text() + QStringLiteral("\n中文"),
+                                   TextSelection::collapsed(0), {}});
+        QCOMPARE(bound.holder.text(), bound.field.toPlainText());
+    }
+}
+
+void TestTextField::setTextLeavesTheCursorUnplaced()
+{
+    BoundField bound;
+    bound.field.clearFocus();
+    bound.holder.setText(QStringLiteral("restored"));
+    QCOMPARE(bound.field.toPlainText(), QStringLiteral("restored"));
+    QVERIFY(!bound.holder.selection().isValid());
+}
+
+QTEST_MAIN(TestTextField)
+#include "tst_text_field.moc"
