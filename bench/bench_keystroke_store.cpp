@@ -1,0 +1,73 @@
+// One typed character in a 1 MB draft: from the key event until the holder has notified and the
+// draft is in the settings store's memory. The durable write stays on the store's worker.
+#include "bench_support.h"
+#include "desktop/format_markdown.h"
+#include "desktop/markdown_text_input.h"
+#include "platform/settings_store.h"
+#include "platform/text_field.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+namespace {
+
+QString draftOfOneMegabyte()
+{
+    const QString paragraph = QStringLiteral(
+        "## A heading\n\nSome *text* with a [link](http://127.0.0.1:9/x) and `code`, 中文字符.\n\n");
+    QString draft;
+    while (draft.size() < 1024 * 1024 / 2) // UTF-16: half a million code units are 1 MB
+        draft += paragraph;
+    return draft;
+}
+
+void typeCharacter(QWidget *field, QChar character)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(character));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(character));
+    QApplication::sendEvent(field, &press);
+    QApplication::sendEvent(field, &release);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir settingsDir;
+    SettingsStore::useFile(settingsDir.filePath(QStringLiteral("settings.json")));
+    SettingsStore &store = SettingsStore::instance();
+
+    // The workspace's wiring: its listener stores the draft, then the editor reports the text.
+    TextHolder holder;
+    QObject workspace;
+    holder.addListener([&] {
+        SettingsStore::obtain(&workspace, [&](SettingsStore &s) {
+            s.setValue(QStringLiteral("kest_tmp"), holder.text());
+        });
+    });
+    QList<MarkdownType> actions(std::begin(allMarkdownTypes), std::end(allMarkdownTypes));
+    MarkdownTextInput editor([](const QString &) {}, QString(), Qt::LeftToRight, actions, holder);
+    editor.resize(700, 700);
+    editor.show();
+    holder.setValue({draftOfOneMegabyte(), TextSelection::collapsed(300000), {}});
+    QCoreApplication::processEvents();
+    editor.textField()->setFocus();
+
+    std::vector<double> samples;
+    QElapsedTimer timer;
+    for (int i = 0; i < 60; ++i) {
+        timer.start();
+        typeCharacter(editor.textField(), QLatin1Char('x'));
+        while (store.value(QStringLiteral("kest_tmp"))->size() != holder.text().size())
+            QCoreApplication::processEvents();
+        samples.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    BenchSupport::report("keystroke_store_1MB_ms", BenchSupport::median(samples), "ms");
+    store.flush();
+    return 0;
+}
