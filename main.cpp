@@ -17,7 +17,9 @@ void sizeCentreAndShow(QWidget &window)
     if (!screen)
         throw std::runtime_error("no screen to show the window on");
     window.resize(initialWindowSize);
-    QRect frame(QPoint(0, 0), initialWindowSize);
+    // The native window knows its frame once it exists; the frame is what gets centred.
+    window.winId();
+    QRect frame = window.frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     window.move(frame.topLeft());
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);

@@ -2,6 +2,7 @@
 
 #include "desktop/config_view.h"
 #include "desktop/heading_chooser.h"
+#include "desktop/post_saver.h"
 #include "platform/page_stack.h"
 #include "platform/report_unhandled.h"
 #include "platform/scroll_row.h"
@@ -77,9 +78,10 @@ void MarkdownTextInput::onTap(MarkdownType type, int titleSize)
         _saveFile();
         return;
     case MarkdownType::files:
+        return; // KEST_VIEW_PENDING
         return;
     case MarkdownType::config:
-        openConfig();
+        openPage(new ConfigView);
         return;
     default:
         applyFormatting(type, titleSize);
@@ -170,10 +172,15 @@ void MarkdownTextInput::buildTextField(Qt::LayoutDirection textDirection)
 
 void MarkdownTextInput::_saveFile()
 {
+    PostSaver::start(this, _controller);
 }
 
-void MarkdownTextInput::openConfig()
+void MarkdownTextInput::openPage(QWidget *page)
 {
-    if (PageStack *stack = PageStack::of(this))
-        stack->push(new ConfigView);
+    PageStack *stack = PageStack::of(this);
+    if (!stack) {
+        delete page;
+        return;
+    }
+    stack->push(page);
 }

@@ -43,7 +43,8 @@ private:
     HeadingChooser *buildHeadingChooser();
     void buildTextField(Qt::LayoutDirection textDirection);
     void _saveFile();
-    void openConfig();
+    // Opens `page` on the stack the editor lives in, which takes it.
+    void openPage(QWidget *page);
 
     ChangeCallback m_onTextChange;
     TextHolder &_controller;

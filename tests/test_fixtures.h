@@ -31,9 +31,10 @@ public:
     }
     ~StderrCapture() { restore(); }
 
+    // What was written so far; capturing goes on.
     QString text()
     {
-        restore();
+        std::fflush(stderr);
         QFile read(m_file.fileName());
         read.open(QIODevice::ReadOnly);
         return QString::fromUtf8(read.readAll());
