@@ -1,13 +1,112 @@
 #pragma once
 
+#include "platform/string_scanner.h"
 #include "platform/styled_run.h"
 
 #include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+#include <vector>
 
 // The code-block highlighter handed to the preview's renderer.
 class Highlighter
 {
 public:
-    // The styled form of one code block's text (its final line feed already removed).
+    // The styled form of one code block's text (its final line feed already removed). "&lt;" and
+    // "&gt;" are turned back into "<" and ">" first; every other character reference stays.
     [[nodiscard]] StyledRun format(const QString &code) const;
+};
+
+// The looks of highlighted code: one style for the block and one per category. Each style sets
+// only a colour, so everything else comes from where the renderer places the code.
+struct SyntaxHighlighterStyle {
+    TextStyle baseStyle;
+    TextStyle numberStyle;
+    TextStyle commentStyle;
+    TextStyle keywordStyle;
+    TextStyle stringStyle;
+    TextStyle punctuationStyle;
+    TextStyle klassStyle;
+    TextStyle constantStyle;
+
+    // Light colours for the dark code-block box.
+    [[nodiscard]] static SyntaxHighlighterStyle defaultStyle();
+
+    bool operator==(const SyntaxHighlighterStyle &) const = default;
+};
+
+class SyntaxCostomHighlighter
+{
+public:
+    virtual ~SyntaxCostomHighlighter() = default;
+
+    // The styled form of `source`.
+    [[nodiscard]] virtual StyledRun format(const QString &source) = 0;
+};
+
+// Colours code of any language with one fixed set of Dart-like rules.
+class DartSyntaxHighlighter : public SyntaxCostomHighlighter
+{
+public:
+    explicit DartSyntaxHighlighter(std::optional<SyntaxHighlighterStyle> style = std::nullopt);
+
+    // A run in the base style whose children are the recognised ranges, each in its category's
+    // style, and plain runs for the text between them. When the rules recognise nothing before
+    // they get stuck, the run holds the whole source as its own text instead.
+    [[nodiscard]] StyledRun format(const QString &source) override;
+
+private:
+    // The tests read the spans: colours alone cannot tell every category apart.
+    friend class TestSyntaxHighLighter;
+
+    enum class HighlightType { number, comment, keyword, string, punctuation, klass, constant };
+    // "_HighlightType.klass" and so on.
+    [[nodiscard]] static QString toString(HighlightType type);
+
+    struct HighlightSpan {
+        HighlightType type;
+        qint64 start;
+        qint64 end;
+
+        // The style of `style` that belongs to this span's category.
+        [[nodiscard]] const TextStyle &textStyle(const SyntaxHighlighterStyle &style) const;
+    };
+
+    // How a cycle of the scan ended.
+    enum class CycleEnd { scanOn, stop, giveUp };
+
+    class CodePatterns;
+
+    static const std::array<QStringView, 68> _keywordList;
+    static const std::array<QStringView, 4> _builtInTypeList;
+
+    // Fills `_spans`; false when highlighting gives up and the source is to be shown plain.
+    bool _generateSpans();
+    CycleEnd runCycle(CodePatterns &patterns, qsizetype &lastProgress);
+    // Tries the token rules in their order. Nothing when none matched; otherwise `stop` when a
+    // line comment ran to the end of the text, `scanOn` for any other token.
+    std::optional<CycleEnd> scanToken(CodePatterns &patterns);
+    template <typename Pattern> bool scanSpan(Pattern &&pattern, HighlightType type);
+    // Right after a comment marker: the comment runs through the line feed ending its line.
+    CycleEnd scanLineComment();
+    void scanWord();
+    // `scanOn` when the cycle moved; on a stall, `giveUp` without spans, otherwise `stop` after
+    // covering the rest but its last code unit with punctuation.
+    CycleEnd checkProgress(qsizetype &lastProgress);
+    [[nodiscard]] static std::optional<HighlightType> classifyWord(QStringView word);
+    void recordSpan(HighlightType type, qint64 start, qint64 end);
+
+    // Merges every chain of touching spans of one category into one span.
+    void _simplify();
+    // True when the first code unit is unchanged by upper-casing: A to Z, digits and "_".
+    [[nodiscard]] static bool _firstLetterIsUpperCase(QStringView word);
+
+    [[nodiscard]] StyledRun buildRuns() const;
+
+    SyntaxHighlighterStyle _style;
+    QString _source;
+    std::optional<StringScanner> _scanner;
+    std::vector<HighlightSpan> _spans;
 };

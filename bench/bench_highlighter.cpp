@@ -1,0 +1,146 @@
+// Speed of the code-block highlighter: throughput on ordinary code, and time on texts built to
+// defeat naive matching (each must stay linear in the text's size).
+
+#include "desktop/syntax_high_lighter.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+constexpr qsizetype kilobyte = 1024;
+constexpr qsizetype megabyte = 1024 * kilobyte;
+constexpr std::array<std::pair<const char *, qsizetype>, 2> sizes{
+    {{"100KB", 100 * kilobyte}, {"1MB", megabyte}}};
+
+// Code of the kind posts quote: Dart, JavaScript and shell-free Python, with line comments,
+// strings of every kind, numbers, annotations, classes and constants. No block comment: the first
+// one would run to the last "*/" of the whole text and leave little to scan.
+QString codeSample(int variant)
+{
+    const QString n = QString::number(variant);
+    return QStringLiteral(R"(/// A counter that remembers its history.
+class Counter%1 extends ChangeNotifier {
+  static const int kMaxHistory = 100;
+  final List<int> _history = <int>[];
+  int _value = %1;
+
+  @override
+  String toString() => 'Counter(value: ' + _value.toString() + ')';
+
+  // Increments by [step]; the history is bounded
+  // so that memory stays flat.
+  void increment([int step = 1]) {
+    if (_history.length >= kMaxHistory) {
+      _history.removeAt(0);
+    }
+    _history.add(_value);
+    _value += step * 2 - 1 % 3;
+    final ratio = _value / 3.14159;
+    print("ratio: " + ratio.toStringAsFixed(2)); // show it
+    notifyListeners();
+  }
+}
+
+const render%1 = (props) => {
+  let total = 0;
+  for (let i = 0; i < props.items.length; i++) {
+    total += props.items[i].price * 1.25;
+  }
+  return total > 1000 ? r'big\n' : '''small''';
+};
+
+def area_%1(width, height=10):
+    # Python comments use a hash.
+    doc = """Area of a rectangle,
+    in square units."""
+    return width * height if width > 0 else 0.0
+
+)")
+        .arg(n);
+}
+
+QString realisticCode(qsizetype size)
+{
+    QString code;
+    for (int variant = 0; code.size() < size; ++variant)
+        code += codeSample(variant);
+    return code;
+}
+
+QString repeated(const QString &unit, qsizetype size)
+{
+    return unit.repeated(size / unit.size() + 1).left(size);
+}
+
+double medianMilliseconds(const QString &code, int runs)
+{
+    std::vector<double> times;
+    const Highlighter highlighter;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const StyledRun run = highlighter.format(code);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (run.plainText().size() != code.size())
+            std::fprintf(stderr, "highlighting lost text\n");
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void print(const QString &name, double value, const char *unit)
+{
+    std::printf("BENCH %s %.2f %s\n", qPrintable(name), value, unit);
+}
+
+} // namespace
+
+int main()
+{
+    // The 1 MB block's run tree is too large for the allocator to keep between calls, so every
+    // call pays for fresh memory; a 100 KB block's tree is reused, as in a preview rebuilt often.
+    for (const auto &[name, size] : {std::pair{"highlight_code_mb_per_s", megabyte},
+                                     {"highlight_code_100KB_mb_per_s", 100 * kilobyte}}) {
+        const QString code = realisticCode(size);
+        const double ms = medianMilliseconds(code, 9);
+        print(QString::fromLatin1(name), (double(code.size()) / megabyte) / (ms / 1e3), "MB/s");
+    }
+
+    // Texts that would make naive matching rescan: each kind must stay linear.
+    const std::vector<std::pair<const char *, QString>> adversarial{
+        {"block_comment_openers", QStringLiteral("/*")},
+        {"apostrophes", QStringLiteral("'")},
+        {"quotes", QStringLiteral("\"")},
+        {"triple_quotes", QStringLiteral("\"\"\"")},
+        {"raw_string_openers", QStringLiteral("r'")},
+        {"line_comment_openers", QStringLiteral("//")},
+        {"constant_words", QStringLiteral("kX")},
+        {"ideographs", QStringLiteral("中")},
+        {"dollars", QStringLiteral("$")},
+    };
+    double worst = 0;
+    for (const auto &[kind, unit] : adversarial) {
+        for (const auto &[label, size] : sizes) {
+            const double ms = medianMilliseconds(repeated(unit, size), 5);
+            print(QStringLiteral("highlight_adversarial_%1_%2_ms").arg(kind, label), ms, "ms");
+            if (size == megabyte)
+                worst = std::max(worst, ms);
+        }
+    }
+    print(QStringLiteral("highlight_adversarial_1MB_ms"), worst, "ms");
+
+    // Unclosed comment openers: every "/*" asks again for a closing "*/" further on, and the text
+    // becomes two runs per three characters, so this mostly measures building a huge run tree.
+    for (const auto &[label, size] : sizes) {
+        const double ms = medianMilliseconds(repeated(QStringLiteral("/* "), size), 5);
+        print(QStringLiteral("highlight_dense_tokens_%1_ms").arg(label), ms, "ms");
+    }
+    return 0;
+}
