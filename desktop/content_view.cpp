@@ -1,6 +1,7 @@
 #include "content_view.h"
 
 #include "desktop/markdown_text_input.h"
+#include "desktop/markdown_widget.h"
 #include "platform/settings_store.h"
 #include "platform/theme.h"
 
@@ -20,7 +21,7 @@ QList<MarkdownType> everyAction()
 
 ContentView::ContentView(QWidget *parent)
     : QWidget(parent), _controller(std::make_unique<TextHolder>()), m_divider(new QFrame(this)),
-      m_previewArea(new QWidget(this))
+      m_previewArea(new QWidget(this)), m_preview(new MarkdownWidget(m_previewArea))
 {
     _getData();
     _controller->addListener([this] { _saveData(); });
@@ -35,10 +36,10 @@ ContentView::ContentView(QWidget *parent)
     m_divider->setPalette(dividerPalette);
 
     m_previewArea->setObjectName(QStringLiteral("preview_area"));
-    m_previewArea->setAutoFillBackground(true);
-    QPalette previewPalette = m_previewArea->palette();
-    previewPalette.setColor(QPalette::Window, Qt::white);
-    m_previewArea->setPalette(previewPalette);
+    m_preview->setStyleMode(0);
+    auto *previewLayout = new QVBoxLayout(m_previewArea);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->addWidget(m_preview, 0, Qt::AlignTop | Qt::AlignHCenter);
 }
 
 ContentView::~ContentView()
@@ -73,4 +74,5 @@ void ContentView::_saveData()
 void ContentView::showText(const QString &text)
 {
     _markdownText = text;
+    m_preview->setData(_markdownText);
 }

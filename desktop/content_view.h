@@ -7,6 +7,7 @@
 #include <memory>
 
 class MarkdownTextInput;
+class MarkdownWidget;
 class QFrame;
 
 // The editing workspace: the editor on the left, a 1 px line, the preview on the right. It owns
@@ -23,6 +24,7 @@ public:
     [[nodiscard]] TextHolder &controller() { return *_controller; }
     [[nodiscard]] MarkdownTextInput *editor() const { return m_editor; }
     [[nodiscard]] QWidget *previewArea() const { return m_previewArea; }
+    [[nodiscard]] MarkdownWidget *preview() const { return m_preview; }
     // The text the preview shows.
     [[nodiscard]] const QString &markdownText() const { return _markdownText; }
 
@@ -39,4 +41,5 @@ private:
     MarkdownTextInput *m_editor;
     QFrame *m_divider;
     QWidget *m_previewArea;
+    MarkdownWidget *m_preview;
 };

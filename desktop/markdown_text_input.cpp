@@ -2,6 +2,7 @@
 
 #include "desktop/config_view.h"
 #include "desktop/heading_chooser.h"
+#include "desktop/kest_view.h"
 #include "desktop/post_saver.h"
 #include "platform/page_stack.h"
 #include "platform/report_unhandled.h"
@@ -78,7 +79,8 @@ void MarkdownTextInput::onTap(MarkdownType type, int titleSize)
         _saveFile();
         return;
     case MarkdownType::files:
-        return; // KEST_VIEW_PENDING
+        openPage(new KestView);
+        return;
         return;
     case MarkdownType::config:
         openPage(new ConfigView);

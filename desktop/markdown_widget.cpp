@@ -1,0 +1,193 @@
+#include "markdown_widget.h"
+
+#include "desktop/image_link_rewriter.h"
+#include "desktop/syntax_high_lighter.h"
+#include "platform/markdown_view.h"
+#include "platform/theme.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr int inset = 5;
+constexpr QRgb white = 0xFFFFFFFF;
+constexpr QRgb darkGrey = 0xFF42464B;
+constexpr QRgb nearBlack = 0xFF121917;
+constexpr QRgb headingBlack = 0xFF24292E;
+constexpr QRgb lightGrey = 0xFFECECEC;
+constexpr QRgb codeGrey = 0xFF959595;
+constexpr QRgb codeBackground = 0xFF282C34;
+
+TextStyle textStyle(qreal size, QRgb color, std::optional<int> weight = std::nullopt)
+{
+    TextStyle style;
+    style.fontSize = size;
+    style.color = QColor::fromRgba(color);
+    style.fontWeight = weight;
+    return style;
+}
+
+BoxDecoration roundedBox(QRgb background)
+{
+    BoxDecoration box;
+    box.background = QColor::fromRgba(background);
+    box.borderWidth = 0.3;
+    box.borderColor = QColor::fromRgba(codeGrey);
+    box.cornerRadius = 4;
+    return box;
+}
+
+constexpr int bold = 700;
+
+} // namespace
+
+MarkdownWidget::MarkdownWidget(QWidget *parent) : QWidget(parent), m_view(new MarkdownView(this))
+{
+    m_view->setHighlighter([](const QString &code) { return Highlighter().format(code); });
+    m_view->setLinkTapHandler([](const QString &, const QString &, const QString &) {});
+    connect(m_view->document()->documentLayout(),
+            &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &MarkdownWidget::updateSizeHint);
+    rebuild();
+}
+
+void MarkdownWidget::setData(const QString &data)
+{
+    m_data = data;
+    rebuild();
+}
+
+void MarkdownWidget::setStyleMode(int styleMode)
+{
+    m_styleMode = styleMode;
+    rebuild();
+}
+
+void MarkdownWidget::rebuild()
+{
+    m_background = _getBackgroundColor();
+    const MarkdownStyleSheet sheet = _getStyle();
+    m_view->showMarkdown(_getMarkDownData(m_data), sheet);
+    update();
+    updateSizeHint();
+}
+
+QSize MarkdownWidget::sizeHint() const
+{
+    return m_sizeHint;
+}
+
+QSize MarkdownWidget::minimumSizeHint() const
+{
+    return QSize(2 * inset, 2 * inset);
+}
+
+// As large as the content: its width unwrapped and its height at the width it has now. When the
+// content is taller than the area it gets, room for the vertical scroll bar is added.
+void MarkdownWidget::updateSizeHint()
+{
+    const qreal widest = QGuiApplication::primaryScreen()->availableVirtualGeometry().width();
+    qreal width = m_view->naturalWidth(widest);
+    const qreal height = m_view->document()->size().height();
+    const int areaHeight = parentWidget() ? parentWidget()->height() : QWIDGETSIZE_MAX;
+    if (height + 2 * inset > areaHeight)
+        width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+    const QSize hint(int(std::ceil(width)) + 2 * inset, int(std::ceil(height)) + 2 * inset);
+    if (hint == m_sizeHint)
+        return;
+    m_sizeHint = hint;
+    updateGeometry();
+}
+
+void MarkdownWidget::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), m_background);
+}
+
+void MarkdownWidget::resizeEvent(QResizeEvent *)
+{
+    m_view->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
+}
+
+QColor MarkdownWidget::_getBackgroundColor() const
+{
+    switch (m_styleMode) {
+    case 1:
+        return QColor::fromRgba(darkGrey);
+    case 2:
+        return QColor::fromRgba(Theme::primaryRgb);
+    default:
+        return QColor::fromRgba(white);
+    }
+}
+
+MarkdownStyleSheet MarkdownWidget::_getStyle() const
+{
+    switch (m_styleMode) {
+    case 1:
+        return _getStyleSheetDark();
+    case 2:
+        return _getStyleSheetTheme();
+    default:
+        return _getStyleSheetWhite();
+    }
+}
+
+QString MarkdownWidget::_getMarkDownData(const QString &data)
+{
+    return ImageLinkRewriter::rewrite(data);
+}
+
+MarkdownStyleSheet MarkdownWidget::_getCommonSheet()
+{
+    MarkdownStyleSheet sheet = MarkdownStyleSheet::fromTheme();
+    sheet.codeBlockDecoration = roundedBox(codeBackground);
+    sheet.blockquoteDecoration = roundedBox(codeGrey);
+    sheet.blockquote = textStyle(14, white);
+    return sheet;
+}
+
+MarkdownStyleSheet MarkdownWidget::_getStyleSheetWhite()
+{
+    MarkdownStyleSheet sheet = _getCommonSheet();
+    sheet.p = textStyle(14, nearBlack);
+    sheet.h1 = textStyle(30, headingBlack, bold);
+    sheet.h2 = textStyle(23, nearBlack, bold);
+    sheet.h3 = textStyle(18, nearBlack, bold);
+    sheet.h4 = textStyle(16, nearBlack);
+    sheet.h5 = textStyle(14, nearBlack);
+    sheet.h6 = textStyle(14, nearBlack);
+    sheet.strong = textStyle(16, nearBlack, bold);
+    sheet.code = textStyle(14, codeGrey);
+    return sheet;
+}
+
+MarkdownStyleSheet MarkdownWidget::_getStyleSheetDark()
+{
+    MarkdownStyleSheet sheet = _getCommonSheet();
+    sheet.p = textStyle(14, white);
+    sheet.h1 = textStyle(30, white, bold);
+    sheet.h2 = textStyle(23, white, bold);
+    sheet.h3 = textStyle(18, lightGrey, bold);
+    sheet.h4 = textStyle(16, white);
+    sheet.h5 = textStyle(14, white);
+    sheet.h6 = textStyle(14, white);
+    sheet.em = TextStyle();
+    sheet.em.italic = true;
+    sheet.strong = textStyle(16, white, bold);
+    sheet.code = textStyle(14, codeGrey);
+    return sheet;
+}
+
+MarkdownStyleSheet MarkdownWidget::_getStyleSheetTheme()
+{
+    return _getStyleSheetDark();
+}

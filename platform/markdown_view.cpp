@@ -1,0 +1,312 @@
+#include "markdown_view.h"
+
+#include "platform/image_loader.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextTable>
+
+namespace {
+
+// The innermost table that `frame` is, or lies in, below `outer`.
+const QTextFrame *enclosingTable(const QTextFrame *frame, const QTextFrame *outer)
+{
+    for (const QTextFrame *f = frame; f && f != outer; f = f->parentFrame()) {
+        if (qobject_cast<const QTextTable *>(f))
+            return f;
+    }
+    return nullptr;
+}
+
+// What the boxes between `frame` and `outer` (both excluded) add on the right of their content.
+qreal innerBoxPadding(const QTextFrame *frame, const QTextFrame *outer)
+{
+    qreal padding = 0;
+    for (const QTextFrame *f = frame; f && f != outer; f = f->parentFrame())
+        padding += f->frameFormat().padding() + f->frameFormat().rightMargin();
+    return padding;
+}
+
+// Where the lines of `block` start, in document coordinates.
+qreal blockOrigin(const QTextDocument *document, const QTextBlock &block)
+{
+    return document->documentLayout()->blockBoundingRect(block).left() -
+           block.layout()->boundingRect().left();
+}
+
+qreal linesRight(const QTextLayout *layout)
+{
+    qreal right = 0;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        right = std::max(right, line.x() + line.naturalTextWidth());
+    }
+    return right;
+}
+
+bool isBox(const QTextFrame *frame)
+{
+    return frame->frameFormat().hasProperty(MarkdownProperty::boxCornerRadius);
+}
+
+} // namespace
+
+MarkdownView::MarkdownView(QWidget *parent, ImageLoader *imageLoader)
+    : QTextBrowser(parent), m_renderer(document()),
+      m_imageLoader(imageLoader ? imageLoader : &ImageLoader::shared())
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    setFocusPolicy(Qt::NoFocus);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setFrameShape(QFrame::NoFrame);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    document()->setDocumentMargin(0);
+    connect(this, &QTextBrowser::anchorClicked, this, &MarkdownView::tapLink);
+    connect(m_imageLoader, &ImageLoader::imageArrived, this, &MarkdownView::showArrivedImage);
+}
+
+void MarkdownView::setHighlighter(MarkdownRenderer::Highlighter highlighter)
+{
+    m_renderer.setHighlighter(std::move(highlighter));
+}
+
+void MarkdownView::setLinkTapHandler(LinkTapHandler handler)
+{
+    m_linkTapHandler = std::move(handler);
+}
+
+void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleSheet &sheet)
+{
+    m_renderer.render(markdown, sheet);
+}
+
+qreal MarkdownView::naturalWidth(qreal limit) const
+{
+    const QTextDocument *doc = document();
+    doc->documentLayout()->documentSize(); // every block laid out
+    qreal widest = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const QTextFrame *frame = doc->frameAt(block.position());
+        if (enclosingTable(frame, nullptr) ||
+            block.blockFormat().hasProperty(MarkdownProperty::horizontalRule))
+            return limit;
+        const QTextLayout *layout = block.layout();
+        const qreal lineStart = layout->lineCount() > 0 ? layout->lineAt(0).x() : 0;
+        widest = std::max(widest, blockOrigin(doc, block) + lineStart + layout->maximumWidth() +
+                                      innerBoxPadding(frame, doc->rootFrame()));
+        if (widest >= limit)
+            return limit;
+    }
+    return widest;
+}
+
+QVariant MarkdownView::loadResource(int type, const QUrl &name)
+{
+    const QString address = MarkdownRenderer::imageAddress(name);
+    if (type != QTextDocument::ImageResource || address.isEmpty())
+        return {};
+    ServedImage &served = m_servedImages[name.toString(QUrl::FullyEncoded)];
+    served.image = m_imageLoader->image(address);
+    return fitted(served);
+}
+
+// Pictures wider than the text are shown at the text's width.
+qreal MarkdownView::fittingWidth(const QImage &image) const
+{
+    const qreal textWidth = document()->textWidth();
+    return textWidth > 0 ? std::min<qreal>(image.width(), std::floor(textWidth)) : image.width();
+}
+
+QPixmap MarkdownView::fitted(ServedImage &served) const
+{
+    const qreal width = fittingWidth(served.image);
+    served.shownWidth = width;
+    if (width < served.image.width())
+        return QPixmap::fromImage(served.image.scaledToWidth(int(width), Qt::SmoothTransformation));
+    return QPixmap::fromImage(served.image);
+}
+
+void MarkdownView::showArrivedImage(const QString &key)
+{
+    QSet<QString> arrived;
+    for (auto it = m_servedImages.begin(); it != m_servedImages.end(); ++it) {
+        const QString address = MarkdownRenderer::imageAddress(QUrl(it.key()));
+        if (ImageLoader::cacheKey(address) != key)
+            continue;
+        it->image = m_imageLoader->image(address);
+        document()->addResource(QTextDocument::ImageResource, QUrl(it.key()), fitted(*it));
+        arrived.insert(it.key());
+    }
+    relayoutImages(arrived);
+}
+
+void MarkdownView::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    refitImages();
+}
+
+void MarkdownView::refitImages()
+{
+    QSet<QString> refitted;
+    for (auto it = m_servedImages.begin(); it != m_servedImages.end(); ++it) {
+        if (fittingWidth(it->image) == it->shownWidth)
+            continue;
+        document()->addResource(QTextDocument::ImageResource, QUrl(it.key()), fitted(*it));
+        refitted.insert(it.key());
+    }
+    relayoutImages(refitted);
+}
+
+void MarkdownView::relayoutImages(const QSet<QString> &resourceNames)
+{
+    if (resourceNames.isEmpty())
+        return;
+    QTextDocument *doc = document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat() && resourceNames.contains(format.toImageFormat().name()))
+                doc->markContentsDirty(fragment.position(), fragment.length());
+        }
+    }
+}
+
+void MarkdownView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPosition = event->position().toPoint();
+    QTextBrowser::mousePressEvent(event);
+}
+
+// The link under the press: its text is the run of characters sharing its address.
+void MarkdownView::tapLink()
+{
+    if (!m_linkTapHandler)
+        return;
+    const QPointF point =
+        m_pressPosition + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int position = document()->documentLayout()->hitTest(point, Qt::ExactHit);
+    const QTextBlock block = document()->findBlock(position);
+    QTextCharFormat link;
+    QString text;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        if (!format.isAnchor() || (link.isAnchor() && format.anchorHref() != link.anchorHref())) {
+            if (link.isAnchor() && position < fragment.position())
+                break;
+            link = QTextCharFormat();
+            text.clear();
+            continue;
+        }
+        if (!link.isAnchor())
+            link = format;
+        if (!format.isImageFormat())
+            text += fragment.text();
+    }
+    if (link.isAnchor())
+        m_linkTapHandler(text, link.anchorHref(), link.stringProperty(MarkdownProperty::linkTitle));
+}
+
+void MarkdownView::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        painter.translate(-scrolled);
+        const QRectF visible = QRectF(event->rect()).translated(scrolled);
+        paintBoxes(painter, document()->rootFrame(), visible);
+        paintRules(painter, visible);
+    }
+    QTextBrowser::paintEvent(event);
+}
+
+// Qt's frames have no rounded corners, so the boxes are painted here, under the text. A box is as
+// wide as its content.
+void MarkdownView::paintBoxes(QPainter &painter, const QTextFrame *frame,
+                              const QRectF &visible) const
+{
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    for (QTextFrame *child : frame->childFrames()) {
+        if (!isBox(child))
+            continue;
+        const QTextFrameFormat format = child->frameFormat();
+        QRectF box = layout->frameBoundingRect(child).adjusted(
+            format.leftMargin(), format.topMargin(), -format.rightMargin(), -format.bottomMargin());
+        if (box.top() > visible.bottom())
+            break;
+        if (box.bottom() < visible.top())
+            continue;
+        box.setRight(contentRight(child));
+        const qreal border = format.doubleProperty(MarkdownProperty::boxBorderWidth);
+        const qreal radius = format.doubleProperty(MarkdownProperty::boxCornerRadius);
+        const QColor background = format.property(MarkdownProperty::boxBackground).value<QColor>();
+        if (background.isValid()) {
+            QPainterPath path;
+            path.addRoundedRect(box, radius, radius);
+            painter.fillPath(path, background);
+        }
+        if (border > 0) {
+            const qreal inset = border / 2;
+            painter.setPen(QPen(format.property(MarkdownProperty::boxBorderColor).value<QColor>(),
+                                border));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius, radius);
+        }
+        paintBoxes(painter, child, visible);
+    }
+}
+
+// A rule is a bar across its block, as thick as the block's fixed line height.
+void MarkdownView::paintRules(QPainter &painter, const QRectF &visible) const
+{
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const int first = layout->hitTest(visible.topLeft(), Qt::FuzzyHit);
+    for (QTextBlock block = document()->findBlock(std::max(first, 0)); block.isValid();
+         block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        if (rect.top() > visible.bottom())
+            break;
+        const QTextBlockFormat format = block.blockFormat();
+        if (!format.hasProperty(MarkdownProperty::horizontalRule) || !block.isVisible())
+            continue;
+        painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), format.lineHeight()),
+                         format.property(MarkdownProperty::horizontalRule).value<QColor>());
+    }
+}
+
+// The right edge of `frame`'s content plus its padding; tables count with their full width.
+qreal MarkdownView::contentRight(const QTextFrame *frame) const
+{
+    const QTextDocument *doc = document();
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    qreal right = layout->frameBoundingRect(const_cast<QTextFrame *>(frame)).left() +
+                  frame->frameFormat().leftMargin();
+    for (QTextBlock block = doc->findBlock(frame->firstPosition());
+         block.isValid() && block.position() <= frame->lastPosition(); block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const QTextFrame *blockFrame = doc->frameAt(block.position());
+        qreal blockRight;
+        if (const QTextFrame *table = enclosingTable(blockFrame, frame)) {
+            blockFrame = table->parentFrame();
+            blockRight = layout->frameBoundingRect(const_cast<QTextFrame *>(table)).right();
+        } else {
+            blockRight = blockOrigin(doc, block) + linesRight(block.layout());
+        }
+        right = std::max(right, blockRight + innerBoxPadding(blockFrame, frame));
+    }
+    return right + frame->frameFormat().padding();
+}

@@ -1,0 +1,236 @@
+// Measures the preview's keystroke path against Qt's own Markdown import, and the preview's time
+// on input built to exhaust a parser or a layout. Images point at 127.0.0.1 on a port nothing
+// listens on, so nothing leaves the machine.
+
+#include "desktop/markdown_widget.h"
+#include "platform/markdown_view.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// One section of a post as people write them; the fixture repeats it with growing numbers.
+QString section(int number)
+{
+    const QString n = QString::number(number);
+    return QStringLiteral(
+               "## Section %1: notes on the build\n\n"
+               "This paragraph has *emphasis*, **strong words**, `inline code` and a "
+               "[link to the docs](https://example.com/docs/%1 \"Docs %1\"). It goes on for a "
+               "while, the way paragraphs in a blog post do, with a second sentence that adds a "
+               "detail or two and a third one that wraps the thought up.\n"
+               "A soft break continues it, and ~~an old remark~~ is struck through.\n\n"
+               "- first point with a [reference](http://example.org/%1)\n"
+               "- second point in **bold**\n"
+               "  - a nested detail\n"
+               "- [x] a finished task\n\n"
+               "1. step one\n"
+               "2. step two\n\n"
+               "> A quotation with *some emphasis* that runs over more than one line of the\n"
+               "> preview, as quotations do.\n\n"
+               "```cpp\n"
+               "int section%1(int value)\n"
+               "{\n"
+               "    // doubles the value\n"
+               "    return value * 2 + %1;\n"
+               "}\n"
+               "```\n\n"
+               "| Name | Kind | Size |\n"
+               "|:-----|:----:|-----:|\n"
+               "| alpha | file | %1 |\n"
+               "| beta | folder | 42 |\n\n"
+               "![figure %1](http://127.0.0.1:9/figures/%1.png)\n\n"
+               "A closing paragraph for section %1 with plain words only.\n\n")
+        .arg(n);
+}
+
+QString post(int bytes)
+{
+    QString text;
+    for (int number = 1; text.size() < bytes; ++number)
+        text += section(number);
+    return text;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double millisecondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void report(const char *name, double value, const char *unit)
+{
+    std::printf("BENCH %s %.3f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+// The preview placed as the editing workspace places it: the right half of the window, aligned to
+// the top centre.
+struct PreviewWindow {
+    QWidget window;
+    MarkdownWidget *preview = new MarkdownWidget;
+
+    PreviewWindow()
+    {
+        auto *layout = new QHBoxLayout(&window);
+        layout->addWidget(preview, 1, Qt::AlignTop | Qt::AlignHCenter);
+        window.resize(700, 700);
+        preview->setStyleMode(0);
+        window.show();
+        settle();
+    }
+
+    // The document laid out for the visible area and painted.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        preview->findChild<MarkdownView *>()->viewport()->repaint();
+    }
+
+    double show(const QString &text)
+    {
+        return millisecondsOf([&] {
+            preview->setData(text);
+            settle();
+        });
+    }
+};
+
+// One character typed in the middle of the text, then taken out again, and so on.
+double keystroke(int bytes, int repetitions)
+{
+    PreviewWindow window;
+    const QString text = post(bytes);
+    window.show(text);
+    std::vector<double> times;
+    const qsizetype middle = text.size() / 2;
+    for (int i = 0; i < repetitions; ++i) {
+        const QString typed = i % 2 == 0 ? QString(text).insert(middle, u'x') : text;
+        times.push_back(window.show(typed));
+    }
+    return median(times);
+}
+
+double firstRender(int bytes)
+{
+    PreviewWindow window;
+    return window.show(post(bytes));
+}
+
+double qtAttached(int bytes, int repetitions)
+{
+    const QString text = post(bytes);
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i) {
+        QTextBrowser browser;
+        browser.resize(700, 700);
+        browser.show();
+        QCoreApplication::processEvents();
+        times.push_back(millisecondsOf([&] {
+            browser.document()->setMarkdown(text);
+            QCoreApplication::processEvents();
+            browser.viewport()->repaint();
+        }));
+    }
+    return median(times);
+}
+
+double qtDetached(int bytes, int repetitions)
+{
+    const QString text = post(bytes);
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i) {
+        QTextBrowser browser;
+        browser.resize(700, 700);
+        browser.show();
+        QCoreApplication::processEvents();
+        times.push_back(millisecondsOf([&] {
+            auto *document = new QTextDocument(&browser);
+            document->setMarkdown(text);
+            browser.setDocument(document);
+            QCoreApplication::processEvents();
+            browser.viewport()->repaint();
+        }));
+    }
+    return median(times);
+}
+
+QString wideTable()
+{
+    QString header = QStringLiteral("|");
+    QString delimiter = QStringLiteral("|");
+    QString row = QStringLiteral("|");
+    for (int i = 0; i < 10000; ++i) {
+        header += QStringLiteral("h|");
+        delimiter += QStringLiteral("---|");
+        row += QStringLiteral("c|");
+    }
+    return header + u'\n' + delimiter + u'\n' + row + u'\n';
+}
+
+QString deepLists()
+{
+    QString text;
+    for (int i = 0; i < 1000; ++i)
+        text += QString(2 * i, u' ') + QStringLiteral("- x\n");
+    return text;
+}
+
+void pathological(const char *name, const QString &text)
+{
+    PreviewWindow window;
+    report(name, window.show(text), "ms");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    const double keystroke10 = keystroke(10'000, 41);
+    const double keystroke100 = keystroke(100'000, 41);
+    const double keystroke1000 = keystroke(1'000'000, 21);
+    report("preview_keystroke_10KB_ms", keystroke10, "ms");
+    report("preview_keystroke_100KB_ms", keystroke100, "ms");
+    report("preview_keystroke_1MB_ms", keystroke1000, "ms");
+    report("preview_first_render_100KB_ms", firstRender(100'000), "ms");
+    report("preview_first_render_1MB_ms", firstRender(1'000'000), "ms");
+
+    report("qt_setmarkdown_detached_10KB_ms", qtDetached(10'000, 9), "ms");
+    report("qt_setmarkdown_detached_100KB_ms", qtDetached(100'000, 5), "ms");
+    report("qt_setmarkdown_detached_1MB_ms", qtDetached(1'000'000, 3), "ms");
+    report("qt_setmarkdown_attached_10KB_ms", qtAttached(10'000, 9), "ms");
+    const double attached100 = qtAttached(100'000, 3);
+    report("qt_setmarkdown_attached_100KB_ms", attached100, "ms");
+    report("qt_setmarkdown_attached_1MB_ms", qtAttached(1'000'000, 1), "ms");
+    report("preview_vs_qt_attached_100KB_ratio", keystroke100 / attached100, "x");
+
+    pathological("preview_pathological_nested_brackets_ms", QString(50000, u'['));
+    pathological("preview_pathological_nested_quotes_ms", QString(50000, u'>') + QStringLiteral(" x"));
+    pathological("preview_pathological_underscore_words_ms", QStringLiteral("_a ").repeated(65000));
+    pathological("preview_pathological_wide_table_ms", wideTable());
+    pathological("preview_pathological_deep_lists_ms", deepLists());
+    pathological("preview_pathological_image_openers_line_ms", QStringLiteral("![").repeated(500000));
+    return 0;
+}

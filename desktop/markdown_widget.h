@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/markdown_style_sheet.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+class MarkdownView;
+
+// The styled, read-only preview of one Markdown text. Its owner sets `data` and `styleMode` on
+// each of its rebuilds; every such call rebuilds the preview. The preview sits in a box with an
+// inset of 5 in the background colour, as large as its content and scrolling vertically where the
+// owner's area (aligned to its top centre) is smaller.
+class MarkdownWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MarkdownWidget(QWidget *parent = nullptr);
+
+    [[nodiscard]] const QString &data() const { return m_data; }
+    [[nodiscard]] int styleMode() const { return m_styleMode; }
+    // The text to show, as the owner holds it (before its image links are rewritten).
+    void setData(const QString &data);
+    // 1 dark, 2 the theme's colour, every other value light.
+    void setStyleMode(int styleMode);
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void updateSizeHint();
+
+    [[nodiscard]] QColor _getBackgroundColor() const;
+    [[nodiscard]] MarkdownStyleSheet _getStyle() const;
+    [[nodiscard]] static QString _getMarkDownData(const QString &data);
+    [[nodiscard]] static MarkdownStyleSheet _getCommonSheet();
+    [[nodiscard]] static MarkdownStyleSheet _getStyleSheetWhite();
+    [[nodiscard]] static MarkdownStyleSheet _getStyleSheetDark();
+    [[nodiscard]] static MarkdownStyleSheet _getStyleSheetTheme();
+
+    QString m_data;
+    int m_styleMode = 0;
+    QColor m_background;
+    MarkdownView *m_view;
+    QSize m_sizeHint;
+};

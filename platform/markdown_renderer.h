@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/markdown_style_sheet.h"
+#include "platform/styled_run.h"
+
+#include <QString>
+#include <QTextFormat>
+
+#include <functional>
+#include <memory>
+
+class QTextDocument;
+class QUrl;
+
+// Properties the renderer puts on the formats it writes, read by the view that draws them.
+namespace MarkdownProperty {
+// Frame formats of code blocks and block quotes: the rounded box the view paints behind the frame
+// (Qt's frames have no corner radius).
+inline constexpr int boxBackground = QTextFormat::UserProperty + 1;   // QColor, may be invalid
+inline constexpr int boxBorderWidth = QTextFormat::UserProperty + 2;  // qreal
+inline constexpr int boxBorderColor = QTextFormat::UserProperty + 3;  // QColor
+inline constexpr int boxCornerRadius = QTextFormat::UserProperty + 4; // qreal
+// Char formats of links: the link's title.
+inline constexpr int linkTitle = QTextFormat::UserProperty + 5; // QString
+// Block formats of the empty, zero-height blocks that Qt needs around frames and at the document's
+// ends.
+inline constexpr int spacer = QTextFormat::UserProperty + 6; // bool
+// Block formats of horizontal rules: the rule's colour. The view paints the rule across the block,
+// as thick as the block's fixed line height.
+inline constexpr int horizontalRule = QTextFormat::UserProperty + 7; // QColor
+} // namespace MarkdownProperty
+
+// Writes Markdown (GitHub dialect, parsed by md4c) into a QTextDocument with a style sheet.
+//
+// The document is brought up to date by replacing only the top-level blocks whose output changed,
+// so typing into a long text touches one block of a shown document instead of rebuilding it.
+// The renderer owns the document's content: nothing else may edit it.
+class MarkdownRenderer
+{
+public:
+    // Styled form of a code block's text (its final line feed removed).
+    using Highlighter = std::function<StyledRun(const QString &code)>;
+
+    // `document` must outlive the renderer.
+    explicit MarkdownRenderer(QTextDocument *document);
+    ~MarkdownRenderer();
+    MarkdownRenderer(const MarkdownRenderer &) = delete;
+    MarkdownRenderer &operator=(const MarkdownRenderer &) = delete;
+
+    // Code blocks are shown as the runs `highlighter` returns for them; without one, as plain text
+    // in the sheet's code block style. Takes effect at the next `render`, which then rebuilds all.
+    void setHighlighter(Highlighter highlighter);
+
+    // Shows `markdown` drawn with `sheet` laid over the theme-derived base. Parses again only when
+    // the text or a sheet value differs from the previous call.
+    void render(const QString &markdown, const MarkdownStyleSheet &sheet);
+
+    // How many top-level blocks the last `render` wrote; 0 when it found nothing to do.
+    [[nodiscard]] int lastWrittenBlockCount() const;
+
+    // The resource name of an image format for the image at `address`, and back: a reversible
+    // encoding, since Qt hands resource names around as URLs, which would normalise the address.
+    [[nodiscard]] static QString imageResourceName(const QString &address);
+    [[nodiscard]] static QString imageAddress(const QUrl &resourceName);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/markdown_renderer.h"
+
+#include <QHash>
+#include <QImage>
+#include <QSet>
+#include <QTextBrowser>
+
+#include <functional>
+
+class ImageLoader;
+
+// A read-only, non-selectable view of rendered Markdown. Links show a hand and report a click to
+// the link-tap handler instead of opening anything; code blocks and block quotes sit on rounded
+// boxes as wide as their content; images come from an image loader.
+class MarkdownView : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    using LinkTapHandler =
+        std::function<void(const QString &text, const QString &href, const QString &title)>;
+
+    // Images come from `imageLoader`, or from the process's shared loader when none is given.
+    explicit MarkdownView(QWidget *parent = nullptr, ImageLoader *imageLoader = nullptr);
+
+    void setHighlighter(MarkdownRenderer::Highlighter highlighter);
+    void setLinkTapHandler(LinkTapHandler handler);
+
+    // Shows `markdown` drawn with `sheet`; see MarkdownRenderer::render.
+    void showMarkdown(const QString &markdown, const MarkdownStyleSheet &sheet);
+
+    // How wide the content would be if no line had to wrap; `limit` when it would be at least
+    // that wide, or when it takes all the width it gets (tables, rules).
+    [[nodiscard]] qreal naturalWidth(qreal limit) const;
+
+    [[nodiscard]] const MarkdownRenderer &renderer() const { return m_renderer; }
+
+    QVariant loadResource(int type, const QUrl &name) override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void tapLink();
+    void showArrivedImage(const QString &key);
+    struct ServedImage {
+        QImage image;       // as loaded
+        qreal shownWidth;   // as handed to the document
+    };
+
+    void refitImages();
+    void relayoutImages(const QSet<QString> &resourceNames);
+    [[nodiscard]] qreal fittingWidth(const QImage &image) const;
+    [[nodiscard]] QPixmap fitted(ServedImage &served) const;
+    void paintBoxes(QPainter &painter, const QTextFrame *frame, const QRectF &visible) const;
+    void paintRules(QPainter &painter, const QRectF &visible) const;
+    [[nodiscard]] qreal contentRight(const QTextFrame *frame) const;
+
+    MarkdownRenderer m_renderer;
+    ImageLoader *m_imageLoader;
+    LinkTapHandler m_linkTapHandler;
+    QPoint m_pressPosition;
+    QHash<QString, ServedImage> m_servedImages; // by resource name
+};
