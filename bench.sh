@@ -8,5 +8,5 @@ kest_build Release
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 for bench in build/release/bench/bench_*; do
     [ -x "$bench" ] || continue
-    "$bench" | grep '^BENCH '
+    "$bench" | grep '^BENCH ' || echo "$bench printed no figures" >&2
 done

@@ -48,6 +48,12 @@ ConfigView::ConfigView(QWidget *parent)
     loadPath();
 }
 
+ConfigView::~ConfigView()
+{
+    // The field is bound to our holder; it goes before the holder does.
+    delete m_field;
+}
+
 void ConfigView::loadPath()
 {
     SettingsStore::obtain(this, [this](SettingsStore &store) {

@@ -14,6 +14,7 @@ class ConfigView : public QWidget
 
 public:
     explicit ConfigView(QWidget *parent = nullptr);
+    ~ConfigView() override;
 
     [[nodiscard]] LineField *pathField() const { return m_field; }
     [[nodiscard]] QPushButton *saveButton() const { return m_save; }

@@ -3,20 +3,16 @@
 #include "desktop/markdown_widget.h"
 #include "desktop/post_file.h"
 #include "platform/app_bar.h"
-#include "platform/report_unhandled.h"
+#include "platform/background_task.h"
 #include "platform/settings_store.h"
 #include "platform/theme.h"
 
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <optional>
-#include <stdexcept>
 
 namespace {
 
@@ -52,36 +48,6 @@ public:
         return {QStyledItemDelegate::sizeHint(option, index).width(), itemHeight};
     }
 };
-
-// What a piece of background work came to: its result, or the description of its failure.
-template <typename Result> struct Outcome {
-    std::optional<Result> result;
-    QString failure;
-};
-
-// Runs `work` off the UI thread and hands its result to `done` on it; nothing arrives once
-// `owner` is gone. A failure is reported and `done` is not called.
-template <typename Result>
-void runInBackground(QObject *owner, std::function<Result()> work,
-                     std::function<void(const Result &)> done)
-{
-    auto *watcher = new QFutureWatcher<Outcome<Result>>(owner);
-    QObject::connect(watcher, &QFutureWatcher<Outcome<Result>>::finished, owner, [watcher, done] {
-        watcher->deleteLater();
-        const Outcome<Result> outcome = watcher->result();
-        if (outcome.result)
-            done(*outcome.result);
-        else
-            reportUnhandled(outcome.failure);
-    });
-    watcher->setFuture(QtConcurrent::run([work = std::move(work)]() -> Outcome<Result> {
-        try {
-            return {work(), {}};
-        } catch (const std::exception &failure) {
-            return {std::nullopt, QString::fromUtf8(failure.what())};
-        }
-    }));
-}
 
 } // namespace
 
@@ -121,7 +87,7 @@ void KestView::loadData()
         const auto folder = store.value(pathKey);
         if (!folder)
             return;
-        runInBackground<QStringList>(
+        BackgroundTask::runOrReport<QStringList>(
             this, [folder = *folder] { return PostFile::listNames(folder); },
             [this](const QStringList &names) { showNames(names); });
     });
@@ -143,7 +109,7 @@ void KestView::readFile(int index)
         if (!folder || index < 0 || index >= _fileNames.size())
             return;
         const QString path = *folder + QLatin1Char('/') + _fileNames.at(index);
-        runInBackground<QString>(
+        BackgroundTask::runOrReport<QString>(
             this, [path] { return PostFile::read(path); },
             [this, request](const QString &text) {
                 if (request == m_latestRead)

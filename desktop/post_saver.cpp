@@ -2,6 +2,7 @@
 
 #include "desktop/post_file.h"
 #include "platform/alert_dialog.h"
+#include "platform/background_task.h"
 #include "platform/line_field.h"
 #include "platform/settings_store.h"
 #include "platform/toast.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <stdexcept>
 
 namespace {
 enum Action { cancel = 0, confirm = 1 };
@@ -101,12 +101,17 @@ void PostSaver::askBeforeReplacing(const QString &path)
 
 void PostSaver::writePost(const QString &path)
 {
-    try {
-        PostFile::write(path, m_text.text());
-        finish(QStringLiteral("保存成功！"));
-    } catch (const std::exception &failure) {
-        finish(QString::fromUtf8(failure.what()));
-    }
+    // The disk may be slow; the window is not kept waiting for it.
+    struct Done {};
+    BackgroundTask::run<Done>(
+        this,
+        [path, text = m_text.text()] {
+            PostFile::write(path, text);
+            return Done{};
+        },
+        [this](const BackgroundTask::Outcome<Done> &outcome) {
+            finish(outcome.result ? QStringLiteral("保存成功！") : outcome.failure);
+        });
 }
 
 void PostSaver::finish(const QString &message)

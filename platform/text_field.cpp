@@ -163,12 +163,17 @@ void TextField::showHolderValue()
     if (value.text != m_mirror) {
         applySmallestEdit(value.text);
         m_mirror = value.text;
+        // The document keeps line breaks only as block breaks: a carriage return (or a paragraph
+        // separator) in the holder's text is not kept as such. Mirror what the field really holds,
+        // so offsets stay in step; the user's next edit hands that text back.
+        if (m_mirror.size() != document()->characterCount() - 1)
+            m_mirror = plainFromDocument(document()->toRawText());
     }
     if (value.selection.isValid() && value.selection != fieldSelection()) {
         QTextCursor cursor = textCursor();
-        cursor.setPosition(qMin(value.selection.baseOffset, int(m_mirror.size())));
-        cursor.setPosition(qMin(value.selection.extentOffset, int(m_mirror.size())),
-                           QTextCursor::KeepAnchor);
+        const int length = int(m_mirror.size());
+        cursor.setPosition(qMin(value.selection.baseOffset, length));
+        cursor.setPosition(qMin(value.selection.extentOffset, length), QTextCursor::KeepAnchor);
         setTextCursor(cursor);
     }
     m_showingHolderValue = false;

@@ -44,8 +44,13 @@ void TextHolder::removeListener(ListenerId id)
 
 void TextHolder::notifyListeners()
 {
-    // A listener may add or remove listeners; work on the list as it stood when the change came.
+    // A listener may add or remove listeners: those added now hear of the next change, those
+    // removed now (perhaps with the object they belong to) are not called any more.
     const auto listeners = m_listeners;
-    for (const auto &[id, listener] : listeners)
-        listener();
+    for (const auto &[id, listener] : listeners) {
+        const bool stillRegistered = std::any_of(m_listeners.begin(), m_listeners.end(),
+                                                 [id](const auto &entry) { return entry.first == id; });
+        if (stillRegistered)
+            listener();
+    }
 }

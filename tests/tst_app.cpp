@@ -2,7 +2,10 @@
 #include "desktop/config_view.h"
 #include "desktop/content_view.h"
 #include "desktop/home_window.h"
+#include "desktop/kest_view.h"
+#include "desktop/markdown_widget.h"
 #include "desktop/markdown_text_input.h"
+#include "platform/alert_dialog.h"
 #include "platform/app_bar.h"
 #include "platform/line_field.h"
 #include "platform/page_stack.h"
@@ -12,6 +15,8 @@
 #include "test_fixtures.h"
 
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -27,7 +32,40 @@ private slots:
     void frameHasTitleThemeAndOverlay();
     void editingThroughTheWholeWindow();
     void toastShowsAboveEveryPage();
+    void writeSaveBrowseAndSaveAgain();
 };
+
+namespace {
+
+void tapEntry(QWidget *window, const QString &key)
+{
+    QTest::mouseClick(window->findChild<QToolButton *>(key), Qt::LeftButton);
+}
+
+AlertDialog *shownDialog(QWidget *window, const QString &name)
+{
+    AlertDialog *dialog = window->findChild<AlertDialog *>(name);
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+void pressAction(AlertDialog *dialog, const QString &text)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+}
+
+void saveAs(MyApp &app, const QString &name)
+{
+    tapEntry(&app, QStringLiteral("save_button"));
+    AlertDialog *dialog = shownDialog(&app, QStringLiteral("save_dialog"));
+    QVERIFY(dialog);
+    QTest::keyClicks(dialog->findChild<LineField *>()->lineEdit(), name);
+    pressAction(dialog, QStringLiteral("确定"));
+}
+
+} // namespace
 
 void TestApp::resolvesLocalesByLanguage_data()
 {
@@ -98,6 +136,55 @@ void TestApp::toastShowsAboveEveryPage()
     QCOMPARE(app.children().last(), app.toast());
     QVERIFY(app.childAt(app.toast()->geometry().center()) != app.toast());
     QTRY_VERIFY_WITH_TIMEOUT(!app.toast()->isVisible(), 5000);
+}
+
+void TestApp::writeSaveBrowseAndSaveAgain()
+{
+    QTemporaryDir blog;
+    MyApp app;
+    app.resize(1400, 700);
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+
+    tapEntry(&app, QStringLiteral("config_button"));
+    auto *config = qobject_cast<ConfigView *>(app.pageStack()->currentWidget());
+    QVERIFY(config);
+    QTest::qWait(0);
+    config->pathField()->lineEdit()->clear();
+    QTest::keyClicks(config->pathField()->lineEdit(), blog.path());
+    QTest::mouseClick(config->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(app.pageStack()->depth(), 1);
+
+    TextField *field = app.home()->contentView()->editor()->textField();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, QStringLiteral("# Title"));
+    saveAs(app, QStringLiteral("hello"));
+    QTRY_COMPARE(app.toast()->text(), QStringLiteral("保存成功！"));
+
+    tapEntry(&app, QStringLiteral("files_button"));
+    auto *browser = qobject_cast<KestView *>(app.pageStack()->currentWidget());
+    QVERIFY(browser);
+    QTRY_COMPARE(browser->list()->count(), 1);
+    QCOMPARE(browser->list()->item(0)->text(), QStringLiteral("hello.md"));
+    QSignalSpy shown(browser, &KestView::postShown);
+    QTest::mouseClick(browser->list()->viewport(), Qt::LeftButton, {},
+                      browser->list()->visualItemRect(browser->list()->item(0)).center());
+    QVERIFY(shown.wait(5000));
+    QCOMPARE(browser->preview()->data(), QStringLiteral("# Title"));
+    QTest::mouseClick(browser->findChild<AppBar *>()->backButton(), Qt::LeftButton);
+    QCOMPARE(app.pageStack()->depth(), 1);
+
+    app.toast()->hide();
+    saveAs(app, QStringLiteral("hello"));
+    AlertDialog *ask = nullptr;
+    QTRY_VERIFY((ask = shownDialog(&app, QStringLiteral("overwrite_dialog"))));
+    pressAction(ask, QStringLiteral("覆盖"));
+    QTRY_VERIFY(app.toast()->isVisible());
+    QCOMPARE(app.toast()->text(), QStringLiteral("保存成功！"));
+    QFile post(blog.filePath(QStringLiteral("hello.md")));
+    QVERIFY(post.open(QIODevice::ReadOnly));
+    QCOMPARE(post.readAll(), QByteArray("# Title"));
 }
 
 QTEST_MAIN(TestApp)

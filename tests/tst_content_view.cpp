@@ -103,6 +103,9 @@ void TestContentView::restartShowsTheLastText()
         QTRY_COMPARE(store().value(draftKey), QStringLiteral("written before closing"));
     }
     store().flush();
+    // What the next run reads is what reached the disk.
+    QCOMPARE(SettingsStore(SettingsStore::filePath()).value(draftKey),
+             QStringLiteral("written before closing"));
     auto second = shownView();
     QTRY_COMPARE(second->editor()->textField()->toPlainText(),
                  QStringLiteral("written before closing"));

@@ -25,20 +25,26 @@ struct Editor {
     TextHolder holder;
     QStringList workspaceHeard; // text|base|extent for every notification
     QStringList reported;       // what the change callback received
+    QStringList order;          // who heard of each change, in order
+    TextHolder::ListenerId workspaceListener = holder.addListener([this] {
+        order << QStringLiteral("workspace");
+        workspaceHeard << QStringLiteral("%1|%2|%3")
+                              .arg(holder.text())
+                              .arg(holder.selection().baseOffset)
+                              .arg(holder.selection().extentOffset);
+    });
     MarkdownTextInput *input;
     PageStack stack;
 
     Editor()
-        : input(new MarkdownTextInput([this](const QString &text) { reported << text; }, QString(),
-                                      Qt::LeftToRight, everyAction(), holder)),
+        : input(new MarkdownTextInput(
+              [this](const QString &text) {
+                  order << QStringLiteral("editor");
+                  reported << text;
+              },
+              QString(), Qt::LeftToRight, everyAction(), holder)),
           stack(input)
     {
-        holder.addListener([this] {
-            workspaceHeard << QStringLiteral("%1|%2|%3")
-                                  .arg(holder.text())
-                                  .arg(holder.selection().baseOffset)
-                                  .arg(holder.selection().extentOffset);
-        });
         stack.resize(700, 500);
         stack.show();
     }
@@ -194,7 +200,9 @@ void TestMarkdownTextInput::bareCursorNotifiesTwiceWithIntermediateValue()
     editor.select(6, 6);
     editor.workspaceHeard.clear();
     editor.reported.clear();
+    editor.order.clear();
     editor.tap(QStringLiteral("bold_button"));
+    QCOMPARE(editor.order, QStringList({"workspace", "editor", "workspace", "editor"}));
     // First the text with the cursor after the whole piece, then the cursor stepping back.
     QCOMPARE(editor.workspaceHeard,
              QStringList({"Hello ****world|10|10", "Hello ****world|8|8"}));

@@ -24,8 +24,8 @@ QByteArray contentOf(const QString &path)
 // The editor inside a window with a page stack and a toast overlay, and a fresh blog folder.
 struct Window {
     QTemporaryDir blog;
+    TextHolder holder; // outlives the editor bound to it
     QWidget root;
-    TextHolder holder;
     MarkdownTextInput *editor;
     PageStack *stack;
     Toast *toast;

@@ -35,6 +35,8 @@ private slots:
     void redoWithControlShiftZ();
     void holderTextFollowsEveryKindOfEdit();
     void setTextLeavesTheCursorUnplaced();
+    void lineBreaksTheFieldCannotHoldKeepItInStep_data();
+    void lineBreaksTheFieldCannotHoldKeepItInStep();
 };
 
 void TestTextField::typingNotifiesOncePerKeystroke()
@@ -158,6 +160,28 @@ void TestTextField::setTextLeavesTheCursorUnplaced()
     bound.holder.setText(QStringLiteral("restored"));
     QCOMPARE(bound.field.toPlainText(), QStringLiteral("restored"));
     QVERIFY(!bound.holder.selection().isValid());
+}
+
+void TestTextField::lineBreaksTheFieldCannotHoldKeepItInStep_data()
+{
+    QTest::addColumn<QString>("restored");
+    QTest::newRow("CRLF") << QStringLiteral("a\r\nb");
+    QTest::newRow("lone CR") << QStringLiteral("a\rb");
+    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b");
+}
+
+void TestTextField::lineBreaksTheFieldCannotHoldKeepItInStep()
+{
+    // A draft written elsewhere may hold breaks the editor only knows as line feeds; later edits
+    // must land where the user sees them and never resurrect text.
+    QFETCH(QString, restored);
+    BoundField bound;
+    bound.holder.setText(restored);
+    bound.holder.setValue({QStringLiteral("x😁y"), TextSelection::collapsed(4), {}});
+    QCOMPARE(bound.field.toPlainText(), QStringLiteral("x😁y"));
+    QTest::keyClicks(&bound.field, QStringLiteral("z"));
+    QCOMPARE(bound.holder.text(), QStringLiteral("x😁yz"));
+    QCOMPARE(bound.holder.text(), bound.field.toPlainText());
 }
 
 QTEST_MAIN(TestTextField)

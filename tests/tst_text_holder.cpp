@@ -13,6 +13,7 @@ private slots:
     void clearLeavesCursorAtZero();
     void removedListenerHearsNothing();
     void listenerMayRemoveItselfWhileNotified();
+    void listenerRemovedByAnEarlierOneIsNotCalled();
 };
 
 void TestTextHolder::notifiesListenersInRegistrationOrder()
@@ -78,6 +79,18 @@ void TestTextHolder::listenerMayRemoveItselfWhileNotified()
     holder.setText(QStringLiteral("x"));
     holder.setText(QStringLiteral("y"));
     QCOMPARE(later, 2);
+}
+
+void TestTextHolder::listenerRemovedByAnEarlierOneIsNotCalled()
+{
+    // The later listener may belong to an object the earlier one has just closed.
+    TextHolder holder;
+    int laterCalls = 0;
+    TextHolder::ListenerId later = -1;
+    holder.addListener([&] { holder.removeListener(later); });
+    later = holder.addListener([&] { ++laterCalls; });
+    holder.setText(QStringLiteral("x"));
+    QCOMPARE(laterCalls, 0);
 }
 
 QTEST_GUILESS_MAIN(TestTextHolder)

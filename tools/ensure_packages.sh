@@ -30,12 +30,15 @@ kest_ensure_packages() {
     echo "Installing missing packages:" $missing
     local sudo=""
     if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "Not root and no sudo: install these as root, then run again:" $missing >&2
+            exit 1
+        fi
         sudo="sudo"
     fi
-    # shellcheck disable=SC2086
     $sudo apt-get update -qq
     # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 }
 
 # Configures (once) and builds the tree in build/<type>.
