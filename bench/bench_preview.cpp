@@ -76,6 +76,17 @@ double millisecondsOf(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// Names given on the command line choose the figures to measure: those whose names contain one.
+QStringList chosenFigures;
+
+bool selected(const char *name)
+{
+    return chosenFigures.isEmpty() ||
+           std::any_of(chosenFigures.cbegin(), chosenFigures.cend(), [name](const QString &part) {
+               return QString::fromLatin1(name).contains(part);
+           });
+}
+
 void report(const char *name, double value, const char *unit)
 {
     std::printf("BENCH %s %.3f %s\n", name, value, unit);
@@ -194,10 +205,10 @@ QString deepLists()
     return text;
 }
 
-void pathological(const char *name, const QString &text)
+void pathological(const char *name, const std::function<QString()> &text)
 {
     PreviewWindow window;
-    report(name, window.show(text), "ms");
+    report(name, window.show(text()), "ms");
 }
 
 } // namespace
@@ -208,29 +219,43 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const double keystroke10 = keystroke(10'000, 41);
-    const double keystroke100 = keystroke(100'000, 41);
-    const double keystroke1000 = keystroke(1'000'000, 21);
-    report("preview_keystroke_10KB_ms", keystroke10, "ms");
-    report("preview_keystroke_100KB_ms", keystroke100, "ms");
-    report("preview_keystroke_1MB_ms", keystroke1000, "ms");
-    report("preview_first_render_100KB_ms", firstRender(100'000), "ms");
-    report("preview_first_render_1MB_ms", firstRender(1'000'000), "ms");
+    chosenFigures = app.arguments().mid(1);
+    const auto measure = [](const char *name, const std::function<double()> &work) {
+        if (selected(name))
+            report(name, work(), "ms");
+    };
+    measure("preview_keystroke_10KB_ms", [] { return keystroke(10'000, 41); });
+    double keystroke100 = 0;
+    measure("preview_keystroke_100KB_ms", [&] { return keystroke100 = keystroke(100'000, 41); });
+    measure("preview_keystroke_1MB_ms", [] { return keystroke(1'000'000, 21); });
+    measure("preview_first_render_100KB_ms", [] { return firstRender(100'000); });
+    measure("preview_first_render_1MB_ms", [] { return firstRender(1'000'000); });
 
-    report("qt_setmarkdown_detached_10KB_ms", qtDetached(10'000, 9), "ms");
-    report("qt_setmarkdown_detached_100KB_ms", qtDetached(100'000, 5), "ms");
-    report("qt_setmarkdown_detached_1MB_ms", qtDetached(1'000'000, 3), "ms");
-    report("qt_setmarkdown_attached_10KB_ms", qtAttached(10'000, 9), "ms");
-    const double attached100 = qtAttached(100'000, 3);
-    report("qt_setmarkdown_attached_100KB_ms", attached100, "ms");
-    report("qt_setmarkdown_attached_1MB_ms", qtAttached(1'000'000, 1), "ms");
-    report("preview_vs_qt_attached_100KB_ratio", keystroke100 / attached100, "x");
+    measure("qt_setmarkdown_detached_10KB_ms", [] { return qtDetached(10'000, 9); });
+    measure("qt_setmarkdown_detached_100KB_ms", [] { return qtDetached(100'000, 5); });
+    measure("qt_setmarkdown_detached_1MB_ms", [] { return qtDetached(1'000'000, 3); });
+    measure("qt_setmarkdown_attached_10KB_ms", [] { return qtAttached(10'000, 9); });
+    double attached100 = 0;
+    measure("qt_setmarkdown_attached_100KB_ms",
+            [&] { return attached100 = qtAttached(100'000, 3); });
+    measure("qt_setmarkdown_attached_1MB_ms", [] { return qtAttached(1'000'000, 1); });
+    if (keystroke100 > 0 && attached100 > 0)
+        report("preview_vs_qt_attached_100KB_ratio", keystroke100 / attached100, "x");
 
-    pathological("preview_pathological_nested_brackets_ms", QString(50000, u'['));
-    pathological("preview_pathological_nested_quotes_ms", QString(50000, u'>') + QStringLiteral(" x"));
-    pathological("preview_pathological_underscore_words_ms", QStringLiteral("_a ").repeated(65000));
-    pathological("preview_pathological_wide_table_ms", wideTable());
-    pathological("preview_pathological_deep_lists_ms", deepLists());
-    pathological("preview_pathological_image_openers_line_ms", QStringLiteral("![").repeated(500000));
+    const std::vector<std::pair<const char *, std::function<QString()>>> pathologicalInputs = {
+        {"preview_pathological_nested_brackets_ms", [] { return QString(50000, u'['); }},
+        {"preview_pathological_nested_quotes_ms",
+         [] { return QString(50000, u'>') + QStringLiteral(" x"); }},
+        {"preview_pathological_underscore_words_ms",
+         [] { return QStringLiteral("_a ").repeated(65000); }},
+        {"preview_pathological_wide_table_ms", wideTable},
+        {"preview_pathological_deep_lists_ms", deepLists},
+        {"preview_pathological_image_openers_line_ms",
+         [] { return QStringLiteral("![").repeated(500000); }},
+    };
+    for (const auto &[name, text] : pathologicalInputs) {
+        if (selected(name))
+            pathological(name, text);
+    }
     return 0;
 }

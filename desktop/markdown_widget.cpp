@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -18,6 +19,10 @@
 namespace {
 
 constexpr int inset = 5;
+// Narrower than this, a view would lay a long text out a few characters per line.
+constexpr int minimumLayoutWidth = 100;
+constexpr int defaultLayoutWidth = 600;
+constexpr qsizetype alwaysScrollingLength = 20000;
 constexpr QRgb white = 0xFFFFFFFF;
 constexpr QRgb darkGrey = 0xFF42464B;
 constexpr QRgb nearBlack = 0xFF121917;
@@ -25,6 +30,7 @@ constexpr QRgb headingBlack = 0xFF24292E;
 constexpr QRgb lightGrey = 0xFFECECEC;
 constexpr QRgb codeGrey = 0xFF959595;
 constexpr QRgb codeBackground = 0xFF282C34;
+constexpr int bold = 700;
 
 TextStyle textStyle(qreal size, QRgb color, std::optional<int> weight = std::nullopt)
 {
@@ -45,17 +51,17 @@ BoxDecoration roundedBox(QRgb background)
     return box;
 }
 
-constexpr int bold = 700;
-
 } // namespace
 
 MarkdownWidget::MarkdownWidget(QWidget *parent) : QWidget(parent), m_view(new MarkdownView(this))
 {
     m_view->setHighlighter([](const QString &code) { return Highlighter().format(code); });
     m_view->setLinkTapHandler([](const QString &, const QString &, const QString &) {});
-    connect(m_view->document()->documentLayout(),
-            &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &MarkdownWidget::updateSizeHint);
+    connect(m_view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+            this, [this](const QSizeF &size) {
+                m_contentHeight = size.height();
+                updateSizeHint();
+            });
     rebuild();
 }
 
@@ -75,9 +81,31 @@ void MarkdownWidget::rebuild()
 {
     m_background = _getBackgroundColor();
     const MarkdownStyleSheet sheet = _getStyle();
-    m_view->showMarkdown(_getMarkDownData(m_data), sheet);
+    const QString markdown = _getMarkDownData(m_data);
+    widenSqueezedView();
+    // A text this long is taller than any screen; showing its scroll bar from the start saves
+    // laying it out a second time when the bar would appear.
+    m_view->setVerticalScrollBarPolicy(
+        markdown.size() > alwaysScrollingLength ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    m_view->showMarkdown(markdown, sheet);
     update();
     updateSizeHint();
+}
+
+// An empty preview, or one its owner has not placed yet, has next to no width. Until the owner
+// places it, its view gets the width it can have at most, so that a new text is laid out once at
+// a sensible width instead of a few characters per line.
+void MarkdownWidget::widenSqueezedView()
+{
+    if (m_view->width() >= minimumLayoutWidth)
+        return;
+    const QWidget *owner = parentWidget();
+    const QRect area = !owner            ? QRect()
+                       : owner->layout() ? owner->layout()->contentsRect()
+                                         : owner->rect();
+    const int areaWidth = area.width() - 2 * inset;
+    m_view->resize(areaWidth >= minimumLayoutWidth ? areaWidth : defaultLayoutWidth,
+                   std::max(m_view->height(), minimumLayoutWidth));
 }
 
 QSize MarkdownWidget::sizeHint() const
@@ -90,17 +118,20 @@ QSize MarkdownWidget::minimumSizeHint() const
     return QSize(2 * inset, 2 * inset);
 }
 
-// As large as the content: its width unwrapped and its height at the width it has now. When the
+// As large as the content: its width unwrapped and its height at the width it has now, as far as
+// it is laid out (a long text is laid out bit by bit, and the hint grows with it). When the
 // content is taller than the area it gets, room for the vertical scroll bar is added.
 void MarkdownWidget::updateSizeHint()
 {
-    const qreal widest = QGuiApplication::primaryScreen()->availableVirtualGeometry().width();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal widest = screen ? screen->availableVirtualGeometry().width() : QWIDGETSIZE_MAX;
     qreal width = m_view->naturalWidth(widest);
-    const qreal height = m_view->document()->size().height();
     const int areaHeight = parentWidget() ? parentWidget()->height() : QWIDGETSIZE_MAX;
-    if (height + 2 * inset > areaHeight)
+    if (m_view->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
+        m_contentHeight + 2 * inset > areaHeight)
         width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
-    const QSize hint(int(std::ceil(width)) + 2 * inset, int(std::ceil(height)) + 2 * inset);
+    const QSize hint(int(std::ceil(width)) + 2 * inset,
+                     int(std::ceil(m_contentHeight)) + 2 * inset);
     if (hint == m_sizeHint)
         return;
     m_sizeHint = hint;

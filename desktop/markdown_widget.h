@@ -35,6 +35,7 @@ protected:
 
 private:
     void rebuild();
+    void widenSqueezedView();
     void updateSizeHint();
 
     [[nodiscard]] QColor _getBackgroundColor() const;
@@ -49,5 +50,6 @@ private:
     int m_styleMode = 0;
     QColor m_background;
     MarkdownView *m_view;
+    qreal m_contentHeight = 0; // as far as the view has laid it out
     QSize m_sizeHint;
 };

@@ -36,6 +36,11 @@ constexpr int maxTableColumns = 64;
 // items at most. Lists starting at 0 or beyond write their numbers as text.
 constexpr unsigned maxHiddenListItems = 1000;
 
+// Qt never forgets a format, and every list, frame or table written anew brings new ones; after
+// this many the document is cleared and written afresh, so that a long session does not grow
+// without end.
+constexpr int objectsBeforeCompaction = 50000;
+
 const QString imageScheme = QStringLiteral("markdown-image:");
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 constexpr std::string_view lineSeparator = "\xE2\x80\xA8";
@@ -446,7 +451,7 @@ QString inlineText(QString text)
         if (!isStructuralCharacter(*ch))
             continue;
         const char16_t unit = ch->unicode();
-        *ch = unit == 0x2029 ? QChar(QChar::LineSeparator)
+        *ch = unit == 0x2029                       ? QChar(QChar::LineSeparator)
               : (unit == 0xFDD0 || unit == 0xFDD1) ? QChar(QChar::ReplacementCharacter)
                                                    : QChar(u' ');
     }
@@ -505,6 +510,9 @@ public:
 
     // Writes `ops` in new blocks after the cursor's block and leaves the cursor at the end of the
     // element's last block. The first element of the document gets no spacing above it.
+    // Lists, frames and tables written so far.
+    [[nodiscard]] int objectsCreated() const { return m_objectsCreated; }
+
     void write(std::string_view ops, bool firstInDocument)
     {
         m_stack.assign(1, Container(Kind::document));
@@ -530,16 +538,16 @@ private:
 
         Kind kind;
         bool hadChild = false;
-        int level = 0;                  // list, item: nesting level inside the innermost box
-        QTextFrame *frame = nullptr;    // quote (when boxed), table
+        int level = 0;               // list, item: nesting level inside the innermost box
+        QTextFrame *frame = nullptr; // quote (when boxed), table
         // list
         bool ordered = false;
         unsigned start = 1;
         unsigned written = 0;
         QTextList *list = nullptr;
         // item
-        bool itemPending = false;       // its marker block is not written yet
-        unsigned task = 0;              // 0 none, 1 open, 2 done
+        bool itemPending = false; // its marker block is not written yet
+        unsigned task = 0;        // 0 none, 1 open, 2 done
         // table
         int row = -1;
         int column = -1;
@@ -731,6 +739,7 @@ private:
         placeBox(format);
         newBlock(f.spacerBlock, f.spacerChar);
         QTextFrame *frame = c.insertFrame(format);
+        ++m_objectsCreated;
         m_blockFresh = true;
         return frame;
     }
@@ -821,6 +830,7 @@ private:
         createBlock(format, f.bulletChar);
         if (!list.list)
             list.list = c.createList(listFormat(list));
+        ++m_objectsCreated;
     }
 
     [[nodiscard]] static QTextListFormat listFormat(const Container &list)
@@ -841,6 +851,7 @@ private:
             newBlock(format, f.spacerChar);
             if (!list.list)
                 list.list = c.createList(listFormat(list));
+            ++m_objectsCreated;
             c.block().setVisible(false);
         }
     }
@@ -1005,12 +1016,13 @@ private:
     {
         const int shown = std::min(columns, maxTableColumns);
         QTextTableFormat format = f.table;
-        format.setColumnWidthConstraints(QList<QTextLength>(
-            shown, QTextLength(QTextLength::PercentageLength, 100.0 / shown)));
+        format.setColumnWidthConstraints(
+            QList<QTextLength>(shown, QTextLength(QTextLength::PercentageLength, 100.0 / shown)));
         format.setHeaderRowCount(1);
         placeBox(format);
         newBlock(f.spacerBlock, f.spacerChar);
         QTextTable *table = c.insertTable(rows, shown, format);
+        ++m_objectsCreated;
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < shown; ++column)
                 table->cellAt(row, column).setFormat(f.cell);
@@ -1061,6 +1073,7 @@ private:
     bool m_inCode = false;
     std::string m_code;
     bool m_skippingCell = false;
+    int m_objectsCreated = 0;
 };
 
 } // namespace
@@ -1078,6 +1091,7 @@ struct MarkdownRenderer::State {
     std::vector<int> lengths; // characters of each shown element
     bool prepared = false;
     int lastWritten = 0;
+    int objectsCreated = 0; // since the document was last cleared
 
     // The document starts and ends with a spacer, so that every element sits between two blocks.
     void prepare()
@@ -1088,6 +1102,7 @@ struct MarkdownRenderer::State {
         cursor.insertBlock(spacerBlockFormat(), QTextCharFormat());
         shown = ParsedText();
         lengths.clear();
+        objectsCreated = 0;
         prepared = true;
     }
 
@@ -1114,7 +1129,8 @@ void MarkdownRenderer::setHighlighter(Highlighter highlighter)
 void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet &sheet)
 {
     const bool sheetChanged = !d->givenSheet || !(*d->givenSheet == sheet);
-    const bool rewriteAll = sheetChanged || d->highlighterChanged || !d->prepared;
+    const bool compact = d->objectsCreated > objectsBeforeCompaction;
+    const bool rewriteAll = sheetChanged || d->highlighterChanged || !d->prepared || compact;
     if (!rewriteAll && markdown == d->text) {
         d->lastWritten = 0;
         return;
@@ -1146,7 +1162,7 @@ void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet 
             ++suffix;
     }
 
-    if (!d->prepared)
+    if (!d->prepared || compact)
         d->prepare();
     QTextCursor cursor(d->document);
     cursor.beginEditBlock();
@@ -1171,9 +1187,9 @@ void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet 
     cursor.setPosition(cursor.position() + 1);
     cursor.setBlockCharFormat(followingFormat);
     cursor.endEditBlock();
+    d->objectsCreated += writer.objectsCreated();
 
-    d->lengths.erase(d->lengths.begin() + qsizetype(prefix),
-                     d->lengths.end() - qsizetype(suffix));
+    d->lengths.erase(d->lengths.begin() + qsizetype(prefix), d->lengths.end() - qsizetype(suffix));
     d->lengths.insert(d->lengths.begin() + qsizetype(prefix), written.begin(), written.end());
     d->shown = std::move(next);
     d->lastWritten = int(written.size());
@@ -1194,5 +1210,6 @@ QString MarkdownRenderer::imageAddress(const QUrl &resourceName)
     const QString name = resourceName.toString(QUrl::FullyEncoded);
     if (!name.startsWith(imageScheme))
         return {};
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(name.mid(imageScheme.size()).toLatin1()));
+    return QString::fromUtf8(
+        QByteArray::fromPercentEncoding(name.mid(imageScheme.size()).toLatin1()));
 }

@@ -63,6 +63,8 @@ MarkdownStyleSheet MarkdownStyleSheet::fromTheme()
     sheet.tableBody = body;
     sheet.listBullet = body;
     sheet.codeBlock = body;
+    // Code lines up in columns; the highlighter only adds colours on top.
+    sheet.codeBlock.fontFamily = QStringLiteral("monospace");
 
     sheet.codeBlockDecoration = filledBox(Theme::cardRgb, 2);
     sheet.codeBlockPadding = 8;

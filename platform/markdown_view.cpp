@@ -32,11 +32,37 @@ qreal innerBoxPadding(const QTextFrame *frame, const QTextFrame *outer)
     return padding;
 }
 
-// Where the lines of `block` start, in document coordinates.
-qreal blockOrigin(const QTextDocument *document, const QTextBlock &block)
+// Where the content of `frame` starts and ends horizontally, in document coordinates: frames
+// stack from the left edge of the text, each inset by its margin, border and padding. Read from
+// the formats, so that nothing has to be laid out for it.
+qreal contentLeft(const QTextFrame *frame)
 {
-    return document->documentLayout()->blockBoundingRect(block).left() -
-           block.layout()->boundingRect().left();
+    qreal left = 0;
+    for (const QTextFrame *f = frame; f; f = f->parentFrame()) {
+        const QTextFrameFormat format = f->frameFormat();
+        left += format.leftMargin() + format.border() + format.padding();
+    }
+    return left;
+}
+
+qreal contentRightEdge(const QTextFrame *frame, qreal textWidth)
+{
+    qreal right = textWidth;
+    for (const QTextFrame *f = frame; f; f = f->parentFrame()) {
+        const QTextFrameFormat format = f->frameFormat();
+        right -= format.rightMargin() + format.border() + format.padding();
+    }
+    return right;
+}
+
+// Where the last line of `block` ends vertically; a block of fixed line height takes exactly that.
+qreal blockBottom(const QAbstractTextDocumentLayout *layout, const QTextBlock &block)
+{
+    const QRectF rect = layout->blockBoundingRect(block);
+    const QTextBlockFormat format = block.blockFormat();
+    if (format.lineHeightType() == QTextBlockFormat::FixedHeight)
+        return rect.top() + format.lineHeight() * block.layout()->lineCount();
+    return rect.bottom();
 }
 
 qreal linesRight(const QTextLayout *layout)
@@ -91,7 +117,6 @@ void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleShee
 qreal MarkdownView::naturalWidth(qreal limit) const
 {
     const QTextDocument *doc = document();
-    doc->documentLayout()->documentSize(); // every block laid out
     qreal widest = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         if (!block.isVisible())
@@ -101,9 +126,11 @@ qreal MarkdownView::naturalWidth(qreal limit) const
             block.blockFormat().hasProperty(MarkdownProperty::horizontalRule))
             return limit;
         const QTextLayout *layout = block.layout();
-        const qreal lineStart = layout->lineCount() > 0 ? layout->lineAt(0).x() : 0;
-        widest = std::max(widest, blockOrigin(doc, block) + lineStart + layout->maximumWidth() +
-                                      innerBoxPadding(frame, doc->rootFrame()));
+        if (layout->lineCount() == 0) // not laid out yet
+            continue;
+        widest =
+            std::max(widest, contentLeft(frame) + layout->lineAt(0).x() + layout->maximumWidth() +
+                                 innerBoxPadding(frame, doc->rootFrame()));
         if (widest >= limit)
             return limit;
     }
@@ -115,8 +142,10 @@ QVariant MarkdownView::loadResource(int type, const QUrl &name)
     const QString address = MarkdownRenderer::imageAddress(name);
     if (type != QTextDocument::ImageResource || address.isEmpty())
         return {};
-    ServedImage &served = m_servedImages[name.toString(QUrl::FullyEncoded)];
+    const QString resourceName = name.toString(QUrl::FullyEncoded);
+    ServedImage &served = m_servedImages[resourceName];
     served.image = m_imageLoader->image(address);
+    m_resourceNamesByKey[ImageLoader::cacheKey(address)].insert(resourceName);
     return fitted(served);
 }
 
@@ -136,18 +165,27 @@ QPixmap MarkdownView::fitted(ServedImage &served) const
     return QPixmap::fromImage(served.image);
 }
 
+// Arrivals come in bursts (a page of images failing at once); the blocks that show them are laid
+// out again once per burst.
 void MarkdownView::showArrivedImage(const QString &key)
 {
-    QSet<QString> arrived;
-    for (auto it = m_servedImages.begin(); it != m_servedImages.end(); ++it) {
-        const QString address = MarkdownRenderer::imageAddress(QUrl(it.key()));
-        if (ImageLoader::cacheKey(address) != key)
+    const bool relayoutScheduled = !m_changedImages.isEmpty();
+    for (const QString &name : m_resourceNamesByKey.value(key)) {
+        ServedImage &served = m_servedImages[name];
+        const QImage arrived = m_imageLoader->image(MarkdownRenderer::imageAddress(QUrl(name)));
+        if (arrived.cacheKey() == served.image.cacheKey())
             continue;
-        it->image = m_imageLoader->image(address);
-        document()->addResource(QTextDocument::ImageResource, QUrl(it.key()), fitted(*it));
-        arrived.insert(it.key());
+        served.image = arrived;
+        document()->addResource(QTextDocument::ImageResource, QUrl(name), fitted(served));
+        m_changedImages.insert(name);
     }
-    relayoutImages(arrived);
+    if (!relayoutScheduled && !m_changedImages.isEmpty())
+        QMetaObject::invokeMethod(this, &MarkdownView::relayoutChangedImages, Qt::QueuedConnection);
+}
+
+void MarkdownView::relayoutChangedImages()
+{
+    relayoutImages(std::exchange(m_changedImages, {}));
 }
 
 void MarkdownView::resizeEvent(QResizeEvent *event)
@@ -243,13 +281,17 @@ void MarkdownView::paintBoxes(QPainter &painter, const QTextFrame *frame,
         if (!isBox(child))
             continue;
         const QTextFrameFormat format = child->frameFormat();
-        QRectF box = layout->frameBoundingRect(child).adjusted(
-            format.leftMargin(), format.topMargin(), -format.rightMargin(), -format.bottomMargin());
-        if (box.top() > visible.bottom())
+        const qreal inset = format.padding() + format.border();
+        const qreal top =
+            layout->blockBoundingRect(document()->findBlock(child->firstPosition())).top() - inset;
+        if (top > visible.bottom())
             break;
-        if (box.bottom() < visible.top())
+        const qreal bottom =
+            blockBottom(layout, document()->findBlock(child->lastPosition())) + inset;
+        if (bottom < visible.top())
             continue;
-        box.setRight(contentRight(child));
+        const qreal left = contentLeft(child) - inset;
+        const QRectF box(left, top, contentRight(child) - left, bottom - top);
         const qreal border = format.doubleProperty(MarkdownProperty::boxBorderWidth);
         const qreal radius = format.doubleProperty(MarkdownProperty::boxCornerRadius);
         const QColor background = format.property(MarkdownProperty::boxBackground).value<QColor>();
@@ -259,11 +301,12 @@ void MarkdownView::paintBoxes(QPainter &painter, const QTextFrame *frame,
             painter.fillPath(path, background);
         }
         if (border > 0) {
-            const qreal inset = border / 2;
-            painter.setPen(QPen(format.property(MarkdownProperty::boxBorderColor).value<QColor>(),
-                                border));
+            const qreal halfBorder = border / 2;
+            painter.setPen(
+                QPen(format.property(MarkdownProperty::boxBorderColor).value<QColor>(), border));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius, radius);
+            painter.drawRoundedRect(box.adjusted(halfBorder, halfBorder, -halfBorder, -halfBorder),
+                                    radius, radius);
         }
         paintBoxes(painter, child, visible);
     }
@@ -287,13 +330,12 @@ void MarkdownView::paintRules(QPainter &painter, const QRectF &visible) const
     }
 }
 
-// The right edge of `frame`'s content plus its padding; tables count with their full width.
+// The right edge of `frame`'s content plus its padding; tables count with their full width. The
+// frame's blocks get laid out if they are not yet.
 qreal MarkdownView::contentRight(const QTextFrame *frame) const
 {
     const QTextDocument *doc = document();
-    QAbstractTextDocumentLayout *layout = doc->documentLayout();
-    qreal right = layout->frameBoundingRect(const_cast<QTextFrame *>(frame)).left() +
-                  frame->frameFormat().leftMargin();
+    qreal right = contentLeft(frame);
     for (QTextBlock block = doc->findBlock(frame->firstPosition());
          block.isValid() && block.position() <= frame->lastPosition(); block = block.next()) {
         if (!block.isVisible())
@@ -302,9 +344,9 @@ qreal MarkdownView::contentRight(const QTextFrame *frame) const
         qreal blockRight;
         if (const QTextFrame *table = enclosingTable(blockFrame, frame)) {
             blockFrame = table->parentFrame();
-            blockRight = layout->frameBoundingRect(const_cast<QTextFrame *>(table)).right();
+            blockRight = contentRightEdge(blockFrame, doc->textWidth());
         } else {
-            blockRight = blockOrigin(doc, block) + linesRight(block.layout());
+            blockRight = contentLeft(blockFrame) + linesRight(block.layout());
         }
         right = std::max(right, blockRight + innerBoxPadding(blockFrame, frame));
     }

@@ -31,11 +31,10 @@ public:
     // Shows `markdown` drawn with `sheet`; see MarkdownRenderer::render.
     void showMarkdown(const QString &markdown, const MarkdownStyleSheet &sheet);
 
-    // How wide the content would be if no line had to wrap; `limit` when it would be at least
-    // that wide, or when it takes all the width it gets (tables, rules).
+    // How wide the content would be if no line had to wrap, as far as it is laid out; `limit`
+    // when it would be at least that wide, or when it takes all the width it gets (tables,
+    // rules).
     [[nodiscard]] qreal naturalWidth(qreal limit) const;
-
-    [[nodiscard]] const MarkdownRenderer &renderer() const { return m_renderer; }
 
     QVariant loadResource(int type, const QUrl &name) override;
 
@@ -45,13 +44,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void tapLink();
-    void showArrivedImage(const QString &key);
     struct ServedImage {
-        QImage image;       // as loaded
-        qreal shownWidth;   // as handed to the document
+        QImage image;     // as loaded
+        qreal shownWidth; // as handed to the document
     };
 
+    void tapLink();
+    void showArrivedImage(const QString &key);
+    void relayoutChangedImages();
     void refitImages();
     void relayoutImages(const QSet<QString> &resourceNames);
     [[nodiscard]] qreal fittingWidth(const QImage &image) const;
@@ -64,5 +64,7 @@ private:
     ImageLoader *m_imageLoader;
     LinkTapHandler m_linkTapHandler;
     QPoint m_pressPosition;
-    QHash<QString, ServedImage> m_servedImages; // by resource name
+    QHash<QString, ServedImage> m_servedImages;         // by resource name
+    QHash<QString, QSet<QString>> m_resourceNamesByKey; // by the loader's cache key
+    QSet<QString> m_changedImages;                      // arrived, not laid out yet
 };

@@ -76,7 +76,8 @@ private:
         if (path.startsWith(QStringLiteral("/silent")))
             return;
         if (path.startsWith(QStringLiteral("/slow"))) {
-            QTimer::singleShot(300ms, socket, [socket] { send(socket, okResponse(png(servedPicture()))); });
+            QTimer::singleShot(800ms, socket,
+                               [socket] { send(socket, okResponse(png(servedPicture()))); });
             return;
         }
         if (path.startsWith(QStringLiteral("/picture")))
@@ -86,7 +87,8 @@ private:
         else if (path.startsWith(QStringLiteral("/garbage")))
             send(socket, okResponse(QByteArray(5000, '\x5a')));
         else
-            send(socket, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            send(socket,
+                 "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     }
 
     static void send(QTcpSocket *socket, const QByteArray &response)
@@ -194,12 +196,12 @@ private slots:
             << QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png(dot).toBase64())
             << dot;
         QTest::newRow("percent-encoded image")
-            << QStringLiteral("data:image/png,") +
-                   QString::fromLatin1(png(dot).toPercentEncoding())
+            << QStringLiteral("data:image/png,") + QString::fromLatin1(png(dot).toPercentEncoding())
             << dot;
         QImage nothing(1, 1, QImage::Format_ARGB32_Premultiplied);
         nothing.fill(Qt::transparent);
-        QTest::newRow("text type shows nothing") << QStringLiteral("data:text/plain,hello") << nothing;
+        QTest::newRow("text type shows nothing")
+            << QStringLiteral("data:text/plain,hello") << nothing;
         QTest::newRow("broken image data")
             << QStringLiteral("data:image/png;base64,AAAA") << ImageLoader::placeholder();
         QTest::newRow("no comma") << QStringLiteral("data:image/png") << ImageLoader::placeholder();
@@ -217,11 +219,12 @@ private slots:
     void resourceAddressReadsTheApplicationsResources()
     {
         ImageLoader loader;
-        const QImage fromQt(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+        const QImage fromQt(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
         QVERIFY(!fromQt.isNull());
-        QVERIFY(samePicture(
-            loader.image(QStringLiteral("resource:qt-project.org/styles/commonstyle/images/file-16.png")),
-            fromQt));
+        QVERIFY(samePicture(loader.image(QStringLiteral(
+                                "resource:qt-project.org/styles/commonstyle/images/file-16.png")),
+                            fromQt));
         QVERIFY(samePicture(loader.image(QStringLiteral("resource:no/such.png")),
                             ImageLoader::placeholder()));
     }
@@ -234,7 +237,8 @@ private slots:
         ImageLoader loader;
         QVERIFY(samePicture(loader.image(folder.filePath(QStringLiteral("pic.png"))), stored));
         QVERIFY(samePicture(
-            loader.image(QUrl::fromLocalFile(folder.filePath(QStringLiteral("pic.png"))).toString()),
+            loader.image(
+                QUrl::fromLocalFile(folder.filePath(QStringLiteral("pic.png"))).toString()),
             stored));
         QVERIFY(samePicture(loader.image(QStringLiteral("/no/such/picture.png")),
                             ImageLoader::placeholder()));

@@ -1,6 +1,5 @@
 #include "platform/markdown_renderer.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
@@ -22,7 +21,8 @@ QString colorText(const QVariant &color)
 
 QString brushText(const QBrush &brush)
 {
-    return brush.style() == Qt::NoBrush ? QStringLiteral("none") : brush.color().name(QColor::HexArgb);
+    return brush.style() == Qt::NoBrush ? QStringLiteral("none")
+                                        : brush.color().name(QColor::HexArgb);
 }
 
 QString visibleText(QString text)
@@ -212,14 +212,14 @@ QString fullDump(const QTextDocument &document)
     std::map<int, int> lists;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextFrame *frame = document.frameAt(block.position());
-        QString line = QStringLiteral("%1 visible=%2 frame{%3} block{%4} char{%5}")
-                           .arg(block.position())
-                           .arg(block.isVisible())
-                           .arg(frame == document.rootFrame()
-                                    ? QStringLiteral("root")
-                                    : propertiesText(frame->frameFormat()))
-                           .arg(propertiesText(block.blockFormat(), &lists, &document))
-                           .arg(propertiesText(block.charFormat()));
+        QString line =
+            QStringLiteral("%1 visible=%2 frame{%3} block{%4} char{%5}")
+                .arg(block.position())
+                .arg(block.isVisible())
+                .arg(frame == document.rootFrame() ? QStringLiteral("root")
+                                                   : propertiesText(frame->frameFormat()))
+                .arg(propertiesText(block.blockFormat(), &lists, &document))
+                .arg(propertiesText(block.charFormat()));
         if (const QTextList *list = block.textList())
             line += QStringLiteral(" listformat{%1}").arg(propertiesText(list->format()));
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -301,14 +301,37 @@ const QString samplePost = QStringLiteral(
 
 // Pieces of Markdown syntax that change the structure of whatever they land in.
 const QStringList editPieces = {
-    QStringLiteral("\n"),    QStringLiteral("\n\n"), QStringLiteral("# "),   QStringLiteral("> "),
-    QStringLiteral("- "),     QStringLiteral("1. "),    QStringLiteral("```"),  QStringLiteral("    "),
-    QStringLiteral("|"),      QStringLiteral("---"),    QStringLiteral("*"),    QStringLiteral("_"),
-    QStringLiteral("["),      QStringLiteral("]("),     QStringLiteral(")"),    QStringLiteral("x"),
-    QStringLiteral("!["),     QStringLiteral("<b>"),    QStringLiteral("~~"),   QStringLiteral("`"),
-    QStringLiteral("- [ ] "), QStringLiteral("7. "),    QStringLiteral("\n```\n"), QStringLiteral("|:-:|"),
-    QStringLiteral("&amp;"),  QStringLiteral("<div>"),  QStringLiteral("\n===\n"), QStringLiteral("  \n"),
-    QStringLiteral("[r]: http://r.example\n"), QStringLiteral("[r]"), QStringLiteral("0. "),
+    QStringLiteral("\n"),
+    QStringLiteral("\n\n"),
+    QStringLiteral("# "),
+    QStringLiteral("> "),
+    QStringLiteral("- "),
+    QStringLiteral("1. "),
+    QStringLiteral("```"),
+    QStringLiteral("    "),
+    QStringLiteral("|"),
+    QStringLiteral("---"),
+    QStringLiteral("*"),
+    QStringLiteral("_"),
+    QStringLiteral("["),
+    QStringLiteral("]("),
+    QStringLiteral(")"),
+    QStringLiteral("x"),
+    QStringLiteral("!["),
+    QStringLiteral("<b>"),
+    QStringLiteral("~~"),
+    QStringLiteral("`"),
+    QStringLiteral("- [ ] "),
+    QStringLiteral("7. "),
+    QStringLiteral("\n```\n"),
+    QStringLiteral("|:-:|"),
+    QStringLiteral("&amp;"),
+    QStringLiteral("<div>"),
+    QStringLiteral("\n===\n"),
+    QStringLiteral("  \n"),
+    QStringLiteral("[r]: http://r.example\n"),
+    QStringLiteral("[r]"),
+    QStringLiteral("0. "),
 };
 
 QString edited(const QString &text, QRandomGenerator &random)
@@ -335,60 +358,60 @@ private slots:
     {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty text")
-            << QStringLiteral("")
-            << QStringLiteral(
-                   "");
+        QTest::newRow("empty text") << QStringLiteral("") << QStringLiteral("");
         QTest::newRow("soft break is a space")
             << QStringLiteral("one\ntwo")
-            << QStringLiteral(
-                   "block \"one two\"{size=14 weight=400 color=#ff121917}");
+            << QStringLiteral("block \"one two\"{size=14 weight=400 color=#ff121917}");
         QTest::newRow("hard breaks stay in the paragraph")
             << QStringLiteral("a  \nb\\\nc")
-            << QStringLiteral(
-                   "block \"a\\u2028b\\u2028c\"{size=14 weight=400 color=#ff121917}");
+            << QStringLiteral("block \"a\\u2028b\\u2028c\"{size=14 weight=400 color=#ff121917}");
         QTest::newRow("strong is larger than the paragraph")
             << QStringLiteral("plain **strong** plain")
             << QStringLiteral(
-                   "block \"plain \"{size=14 weight=400 color=#ff121917} \"strong\"{size=16 weight=700 color=#ff121917} \" plain\"{size=14 weight=400 color=#ff121917}");
+                   "block \"plain \"{size=14 weight=400 color=#ff121917} \"strong\"{size=16 "
+                   "weight=700 color=#ff121917} \" plain\"{size=14 weight=400 color=#ff121917}");
         QTest::newRow("headings of both kinds")
             << QStringLiteral("# 1\n## 2\n### 3\n#### 4\n##### 5\n###### 6\nS\n=\nT\n-")
-            << QStringLiteral(
-                   "block[h1] \"1\"{size=24 weight=400 color=#dd000000}\n"
-                   "block[h2 top=8] \"2\"{size=20 weight=500 color=#dd000000}\n"
-                   "block[h3 top=8] \"3\"{size=16 weight=400 color=#dd000000}\n"
-                   "block[h4 top=8] \"4\"{size=14 weight=500 color=#dd000000}\n"
-                   "block[h5 top=8] \"5\"{size=14 weight=500 color=#dd000000}\n"
-                   "block[h6 top=8] \"6\"{size=14 weight=500 color=#dd000000}\n"
-                   "block[h1 top=8] \"S\"{size=24 weight=400 color=#dd000000}\n"
-                   "block[h2 top=8] \"T\"{size=20 weight=500 color=#dd000000}");
+            << QStringLiteral("block[h1] \"1\"{size=24 weight=400 color=#dd000000}\n"
+                              "block[h2 top=8] \"2\"{size=20 weight=500 color=#dd000000}\n"
+                              "block[h3 top=8] \"3\"{size=16 weight=400 color=#dd000000}\n"
+                              "block[h4 top=8] \"4\"{size=14 weight=500 color=#dd000000}\n"
+                              "block[h5 top=8] \"5\"{size=14 weight=500 color=#dd000000}\n"
+                              "block[h6 top=8] \"6\"{size=14 weight=500 color=#dd000000}\n"
+                              "block[h1 top=8] \"S\"{size=24 weight=400 color=#dd000000}\n"
+                              "block[h2 top=8] \"T\"{size=20 weight=500 color=#dd000000}");
         QTest::newRow("emphasis, strikethrough, inline code and a titled link")
             << QStringLiteral("*e* _f_ ~~d~~ `c` [l](http://x \"t\")")
             << QStringLiteral(
-                   "block \"e\"{size=14 weight=400 italic=1 color=#ff121917} \" \"{size=14 weight=400 color=#ff121917} \"f\"{size=14 weight=400 italic=1 color=#ff121917} \" \"{size=14 weight=400 color=#ff121917} \"d\"{size=14 weight=400 strike=1 color=#ff121917} \" \"{size=14 weight=400 color=#ff121917} \"c\"{size=12 weight=400 color=#dd000000 bg=#ffffffff family=monospace} \" \"{size=14 weight=400 color=#ff121917} \"l\"{size=14 weight=400 color=#ff2196f3 href=http://x title=t}");
+                   "block \"e\"{size=14 weight=400 italic=1 color=#ff121917} \" \"{size=14 "
+                   "weight=400 color=#ff121917} \"f\"{size=14 weight=400 italic=1 color=#ff121917} "
+                   "\" \"{size=14 weight=400 color=#ff121917} \"d\"{size=14 weight=400 strike=1 "
+                   "color=#ff121917} \" \"{size=14 weight=400 color=#ff121917} \"c\"{size=12 "
+                   "weight=400 color=#dd000000 bg=#ffffffff family=monospace} \" \"{size=14 "
+                   "weight=400 color=#ff121917} \"l\"{size=14 weight=400 color=#ff2196f3 "
+                   "href=http://x title=t}");
         QTest::newRow("spans inside a link keep it")
             << QStringLiteral("[**b** *i*](http://x)")
-            << QStringLiteral(
-                   "block \"b\"{size=16 weight=700 color=#ff2196f3 href=http://x} \" \"{size=14 weight=400 color=#ff2196f3 href=http://x} \"i\"{size=14 weight=400 italic=1 color=#ff2196f3 href=http://x}");
+            << QStringLiteral("block \"b\"{size=16 weight=700 color=#ff2196f3 href=http://x} \" "
+                              "\"{size=14 weight=400 color=#ff2196f3 href=http://x} \"i\"{size=14 "
+                              "weight=400 italic=1 color=#ff2196f3 href=http://x}");
         QTest::newRow("block quote text over spans")
             << QStringLiteral("> q *e*\n>\n> second")
-            << QStringLiteral(
-                   "frame[box bg=#ffbbdefb border=0 none radius=2 padding=8]\n"
-                   "  block \"q \"{size=14 weight=400 color=#ffffffff} \"e\"{size=14 weight=400 italic=1 color=#ffffffff}\n"
-                   "  block[top=8] \"second\"{size=14 weight=400 color=#ffffffff}");
+            << QStringLiteral("frame[box bg=#ffbbdefb border=0 none radius=2 padding=8]\n"
+                              "  block \"q \"{size=14 weight=400 color=#ffffffff} \"e\"{size=14 "
+                              "weight=400 italic=1 color=#ffffffff}\n"
+                              "  block[top=8] \"second\"{size=14 weight=400 color=#ffffffff}");
         QTest::newRow("fenced code with an empty line")
             << QStringLiteral("```dart\na\n\nb\n```")
-            << QStringLiteral(
-                   "frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
-                   "  block[nowrap] \"a\"{size=14 weight=400 color=#ffd4d4d4}\n"
-                   "  block[nowrap]\n"
-                   "  block[nowrap] \"b\"{size=14 weight=400 color=#ffd4d4d4}");
+            << QStringLiteral("frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
+                              "  block[nowrap] \"a\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}\n"
+                              "  block[nowrap]\n"
+                              "  block[nowrap] \"b\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}");
         QTest::newRow("indented code keeps deeper indentation")
             << QStringLiteral("    x\n      y")
-            << QStringLiteral(
-                   "frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
-                   "  block[nowrap] \"x\"{size=14 weight=400 color=#ffd4d4d4}\n"
-                   "  block[nowrap] \"  y\"{size=14 weight=400 color=#ffd4d4d4}");
+            << QStringLiteral("frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
+                              "  block[nowrap] \"x\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}\n"
+                              "  block[nowrap] \"  y\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}");
         QTest::newRow("tight nested list")
             << QStringLiteral("- a\n- b\n  - c")
             << QStringLiteral(
@@ -410,57 +433,55 @@ private slots:
                    "block[item 4. level=1 top=8] \"d\"{size=14 weight=400 color=#ff121917}");
         QTest::newRow("ordered list counting from 0")
             << QStringLiteral("0. z\n1. o")
-            << QStringLiteral(
-                   "block[indent=1] \"0. \"{size=14 weight=400 color=#dd000000} \"z\"{size=14 weight=400 color=#ff121917}\n"
-                   "block[top=8 indent=1] \"1. \"{size=14 weight=400 color=#dd000000} \"o\"{size=14 weight=400 color=#ff121917}");
+            << QStringLiteral("block[indent=1] \"0. \"{size=14 weight=400 color=#dd000000} "
+                              "\"z\"{size=14 weight=400 color=#ff121917}\n"
+                              "block[top=8 indent=1] \"1. \"{size=14 weight=400 color=#dd000000} "
+                              "\"o\"{size=14 weight=400 color=#ff121917}");
         QTest::newRow("task items")
             << QStringLiteral("- [ ] open\n- [x] done\n- [X] Done")
-            << QStringLiteral(
-                   "block[item bullet level=1 unchecked] \"open\"{size=14 weight=400 color=#ff121917}\n"
-                   "block[item bullet level=1 checked top=8] \"done\"{size=14 weight=400 color=#ff121917}\n"
-                   "block[item bullet level=1 checked top=8] \"Done\"{size=14 weight=400 color=#ff121917}");
+            << QStringLiteral("block[item bullet level=1 unchecked] \"open\"{size=14 weight=400 "
+                              "color=#ff121917}\n"
+                              "block[item bullet level=1 checked top=8] \"done\"{size=14 "
+                              "weight=400 color=#ff121917}\n"
+                              "block[item bullet level=1 checked top=8] \"Done\"{size=14 "
+                              "weight=400 color=#ff121917}");
         QTest::newRow("table with column alignment")
             << QStringLiteral("| a | b | c | d |\n|:--|:-:|--:|---|\n| 1 | 2 | 3 | 4 |")
-            << QStringLiteral(
-                   "frame[table 2x4 border=1 #1f000000]\n"
-                   "  cell 0,0 padding=16,8,16,8\n"
-                   "    block[align=1] \"a\"{size=14 weight=600 color=#dd000000}\n"
-                   "  cell 0,1 padding=16,8,16,8\n"
-                   "    block[align=4] \"b\"{size=14 weight=600 color=#dd000000}\n"
-                   "  cell 0,2 padding=16,8,16,8\n"
-                   "    block[align=2] \"c\"{size=14 weight=600 color=#dd000000}\n"
-                   "  cell 0,3 padding=16,8,16,8\n"
-                   "    block[align=4] \"d\"{size=14 weight=600 color=#dd000000}\n"
-                   "  cell 1,0 padding=16,8,16,8\n"
-                   "    block[align=1] \"1\"{size=14 weight=400 color=#dd000000}\n"
-                   "  cell 1,1 padding=16,8,16,8\n"
-                   "    block[align=4] \"2\"{size=14 weight=400 color=#dd000000}\n"
-                   "  cell 1,2 padding=16,8,16,8\n"
-                   "    block[align=2] \"3\"{size=14 weight=400 color=#dd000000}\n"
-                   "  cell 1,3 padding=16,8,16,8\n"
-                   "    block[align=1] \"4\"{size=14 weight=400 color=#dd000000}");
+            << QStringLiteral("frame[table 2x4 border=1 #1f000000]\n"
+                              "  cell 0,0 padding=16,8,16,8\n"
+                              "    block[align=1] \"a\"{size=14 weight=600 color=#dd000000}\n"
+                              "  cell 0,1 padding=16,8,16,8\n"
+                              "    block[align=4] \"b\"{size=14 weight=600 color=#dd000000}\n"
+                              "  cell 0,2 padding=16,8,16,8\n"
+                              "    block[align=2] \"c\"{size=14 weight=600 color=#dd000000}\n"
+                              "  cell 0,3 padding=16,8,16,8\n"
+                              "    block[align=4] \"d\"{size=14 weight=600 color=#dd000000}\n"
+                              "  cell 1,0 padding=16,8,16,8\n"
+                              "    block[align=1] \"1\"{size=14 weight=400 color=#dd000000}\n"
+                              "  cell 1,1 padding=16,8,16,8\n"
+                              "    block[align=4] \"2\"{size=14 weight=400 color=#dd000000}\n"
+                              "  cell 1,2 padding=16,8,16,8\n"
+                              "    block[align=2] \"3\"{size=14 weight=400 color=#dd000000}\n"
+                              "  cell 1,3 padding=16,8,16,8\n"
+                              "    block[align=1] \"4\"{size=14 weight=400 color=#dd000000}");
         QTest::newRow("horizontal rule between paragraphs")
             << QStringLiteral("a\n\n---\n\nb")
-            << QStringLiteral(
-                   "block \"a\"{size=14 weight=400 color=#ff121917}\n"
-                   "block[rule height=5 color=#1f000000 top=8]\n"
-                   "block[top=8] \"b\"{size=14 weight=400 color=#ff121917}");
+            << QStringLiteral("block \"a\"{size=14 weight=400 color=#ff121917}\n"
+                              "block[rule height=5 color=#1f000000 top=8]\n"
+                              "block[top=8] \"b\"{size=14 weight=400 color=#ff121917}");
         QTest::newRow("images by address, one linked")
             << QStringLiteral("![alt](http://h/p.png \"t\") [![](pic.png#frag)](http://h)")
-            << QStringLiteral(
-                   "block \"\"{image=http://h/p.png} \" \"{size=14 weight=400 color=#ff121917} \"\"{image=pic.png#frag href=http://h}");
+            << QStringLiteral("block \"\"{image=http://h/p.png} \" \"{size=14 weight=400 "
+                              "color=#ff121917} \"\"{image=pic.png#frag href=http://h}");
         QTest::newRow("inline html is literal")
             << QStringLiteral("a <span>b</span> c")
-            << QStringLiteral(
-                   "block \"a <span>b</span> c\"{size=14 weight=400 color=#ff121917}");
+            << QStringLiteral("block \"a <span>b</span> c\"{size=14 weight=400 color=#ff121917}");
         QTest::newRow("html block is dropped")
             << QStringLiteral("<div>\nx\n</div>\n\npara")
-            << QStringLiteral(
-                   "block \"para\"{size=14 weight=400 color=#ff121917}");
+            << QStringLiteral("block \"para\"{size=14 weight=400 color=#ff121917}");
         QTest::newRow("img tag alone on a line is dropped")
             << QStringLiteral("<img src=\"x.png\">\n\npara")
-            << QStringLiteral(
-                   "block \"para\"{size=14 weight=400 color=#ff121917}");
+            << QStringLiteral("block \"para\"{size=14 weight=400 color=#ff121917}");
         QTest::newRow("entities are decoded")
             << QStringLiteral("&amp; &lt; &copy; &nbsp; &#65; &#x1F600; &#0; &bogus;")
             << QStringLiteral(
@@ -468,7 +489,15 @@ private slots:
         QTest::newRow("bare and bracketed autolinks")
             << QStringLiteral("http://a.b/c https://d.e ftp://f.g/h www.i.j <http://k.l> <m@n.o>")
             << QStringLiteral(
-                   "block \"http://a.b/c\"{size=14 weight=400 color=#ff2196f3 href=http://a.b/c} \" \"{size=14 weight=400 color=#ff121917} \"https://d.e\"{size=14 weight=400 color=#ff2196f3 href=https://d.e} \" \"{size=14 weight=400 color=#ff121917} \"ftp://f.g/h\"{size=14 weight=400 color=#ff2196f3 href=ftp://f.g/h} \" \"{size=14 weight=400 color=#ff121917} \"www.i.j\"{size=14 weight=400 color=#ff2196f3 href=http://www.i.j} \" \"{size=14 weight=400 color=#ff121917} \"http://k.l\"{size=14 weight=400 color=#ff2196f3 href=http://k.l} \" \"{size=14 weight=400 color=#ff121917} \"m@n.o\"{size=14 weight=400 color=#ff2196f3 href=mailto:m@n.o}");
+                   "block \"http://a.b/c\"{size=14 weight=400 color=#ff2196f3 href=http://a.b/c} "
+                   "\" \"{size=14 weight=400 color=#ff121917} \"https://d.e\"{size=14 weight=400 "
+                   "color=#ff2196f3 href=https://d.e} \" \"{size=14 weight=400 color=#ff121917} "
+                   "\"ftp://f.g/h\"{size=14 weight=400 color=#ff2196f3 href=ftp://f.g/h} \" "
+                   "\"{size=14 weight=400 color=#ff121917} \"www.i.j\"{size=14 weight=400 "
+                   "color=#ff2196f3 href=http://www.i.j} \" \"{size=14 weight=400 color=#ff121917} "
+                   "\"http://k.l\"{size=14 weight=400 color=#ff2196f3 href=http://k.l} \" "
+                   "\"{size=14 weight=400 color=#ff121917} \"m@n.o\"{size=14 weight=400 "
+                   "color=#ff2196f3 href=mailto:m@n.o}");
         QTest::newRow("quotes hold quotes and code")
             << QStringLiteral("> a\n> > b\n> ```\n> c\n> ```")
             << QStringLiteral(
@@ -477,19 +506,19 @@ private slots:
                    "  frame[box bg=#ffbbdefb border=0 none radius=2 padding=8 top=8]\n"
                    "    block \"b\"{size=14 weight=400 color=#ffffffff}\n"
                    "  frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3 top=8]\n"
-                   "    block[nowrap] \"c\"{size=14 weight=400 color=#ffd4d4d4}");
+                   "    block[nowrap] \"c\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}");
         QTest::newRow("list item holding code and a quote")
             << QStringLiteral("- a\n\n  ```\n  x\n  ```\n\n  > q")
             << QStringLiteral(
                    "block[item bullet level=1] \"a\"{size=14 weight=400 color=#ff121917}\n"
-                   "frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3 top=8 left=24]\n"
-                   "  block[nowrap] \"x\"{size=14 weight=400 color=#ffd4d4d4}\n"
+                   "frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3 top=8 "
+                   "left=24]\n"
+                   "  block[nowrap] \"x\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}\n"
                    "frame[box bg=#ffbbdefb border=0 none radius=2 padding=8 top=8 left=24]\n"
                    "  block \"q\"{size=14 weight=400 color=#ffffffff}");
         QTest::newRow("backslash escapes")
             << QStringLiteral("\\*not em\\* \\# x")
-            << QStringLiteral(
-                   "block \"*not em* # x\"{size=14 weight=400 color=#ff121917}");
+            << QStringLiteral("block \"*not em* # x\"{size=14 weight=400 color=#ff121917}");
         QTest::newRow("reference link")
             << QStringLiteral("[a][r]\n\n[r]: http://r.example \"T\"")
             << QStringLiteral(
@@ -498,9 +527,9 @@ private slots:
             << QStringLiteral("```\na\n```\n```\nb\n```")
             << QStringLiteral(
                    "frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
-                   "  block[nowrap] \"a\"{size=14 weight=400 color=#ffd4d4d4}\n"
+                   "  block[nowrap] \"a\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}\n"
                    "frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3 top=8]\n"
-                   "  block[nowrap] \"b\"{size=14 weight=400 color=#ffd4d4d4}");
+                   "  block[nowrap] \"b\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}");
     }
 
     void referenceDump()
@@ -523,9 +552,8 @@ private slots:
         QTest::newRow("indented block without its indentation")
             << QStringLiteral("    a\n      b\n") << QStringList{QStringLiteral("a\n  b")};
         QTest::newRow("empty block") << QStringLiteral("```\n```") << QStringList{QString()};
-        QTest::newRow("text exactly as typed")
-            << QStringLiteral("```\n&amp; <b> *x* \\\n```")
-            << QStringList{QStringLiteral("&amp; <b> *x* \\")};
+        QTest::newRow("text exactly as typed") << QStringLiteral("```\n&amp; <b> *x* \\\n```")
+                                               << QStringList{QStringLiteral("&amp; <b> *x* \\")};
         QTest::newRow("blocks inside a quote and a list, in order")
             << QStringLiteral("> ```\n> q\n> ```\n\n- ```\n  l\n  ```")
             << QStringList{QStringLiteral("q"), QStringLiteral("l")};
@@ -572,11 +600,12 @@ private slots:
             return root;
         });
         renderer.render(QStringLiteral("```\nignored\n```"), testSheet());
-        QCOMPARE(dump(document),
-                 QStringLiteral("frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
-                                "  block[nowrap] \"int\"{size=14 weight=400 italic=1 color=#ffe47df6} "
-                                "\" x\"{size=14 weight=400 italic=1 color=#ffd4d4d4}\n"
-                                "  block[nowrap] \"y\"{size=14 weight=400 italic=1 color=#ffd4d4d4}"));
+        QCOMPARE(
+            dump(document),
+            QStringLiteral("frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
+                           "  block[nowrap] \"int\"{size=14 weight=400 italic=1 color=#ffe47df6 family=monospace} "
+                           "\" x\"{size=14 weight=400 italic=1 color=#ffd4d4d4 family=monospace}\n"
+                           "  block[nowrap] \"y\"{size=14 weight=400 italic=1 color=#ffd4d4d4 family=monospace}"));
     }
 
     void withoutHighlighterCodeIsPlain()
@@ -584,9 +613,10 @@ private slots:
         QTextDocument document;
         MarkdownRenderer renderer(&document);
         renderer.render(QStringLiteral("```\na\n```"), testSheet());
-        QCOMPARE(dump(document),
-                 QStringLiteral("frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
-                                "  block[nowrap] \"a\"{size=14 weight=400 color=#dd000000}"));
+        QCOMPARE(
+            dump(document),
+            QStringLiteral("frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
+                           "  block[nowrap] \"a\"{size=14 weight=400 color=#dd000000 family=monospace}"));
     }
 
     // Only what changed is written again; an equal text and sheet write nothing.
@@ -635,10 +665,8 @@ private slots:
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("first paragraph removed")
-            << QStringLiteral("a\n\nb") << QStringLiteral("b");
-        QTest::newRow("paragraph put in front")
-            << QStringLiteral("b") << QStringLiteral("a\n\nb");
+        QTest::newRow("first paragraph removed") << QStringLiteral("a\n\nb") << QStringLiteral("b");
+        QTest::newRow("paragraph put in front") << QStringLiteral("b") << QStringLiteral("a\n\nb");
         QTest::newRow("quote removed from the front")
             << QStringLiteral("> q\n\nb") << QStringLiteral("b");
     }
@@ -761,7 +789,8 @@ private slots:
             QVERIFY(document.toPlainText().contains(u'x'));
             break;
         case 3: {
-            const auto *table = qobject_cast<QTextTable *>(document.rootFrame()->childFrames().value(0));
+            const auto *table =
+                qobject_cast<QTextTable *>(document.rootFrame()->childFrames().value(0));
             QVERIFY(table);
             QVERIFY(table->columns() <= 100);
             break;
@@ -779,7 +808,7 @@ private slots:
     void patchedDocumentEqualsFreshOne_data()
     {
         QTest::addColumn<quint32>("seed");
-        for (quint32 seed = 1; seed <= quint32(qEnvironmentVariableIntValue("SEEDS") ? qEnvironmentVariableIntValue("SEEDS") : 6); ++seed)
+        for (quint32 seed = 1; seed <= 6; ++seed)
             QTest::addRow("edit sequence %u", seed) << seed;
     }
 
@@ -791,7 +820,7 @@ private slots:
         MarkdownRenderer patcher(&patched);
         patcher.setHighlighter(markedRun);
         QString text = samplePost;
-        for (int step = 0; step < (qEnvironmentVariableIntValue("STEPS") ? qEnvironmentVariableIntValue("STEPS") : 150); ++step) {
+        for (int step = 0; step < 150; ++step) {
             text = edited(text, random);
             patcher.render(text, testSheet());
             QTextDocument fresh;
@@ -809,14 +838,6 @@ private slots:
                 QCOMPARE(patchedLine, freshLine);
             }
         }
-    }
-
-    void print()
-    {
-        QFile file(qEnvironmentVariable("MDFILE"));
-        if (!file.open(QIODevice::ReadOnly))
-            QSKIP("set MDFILE to print a dump");
-        qInfo().noquote() << "\n" << rendered(QString::fromUtf8(file.readAll()));
     }
 };
 

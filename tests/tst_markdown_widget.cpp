@@ -4,8 +4,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QMouseEvent>
+#include <QBuffer>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -103,11 +104,12 @@ private slots:
         QFETCH(QRgb, background);
         Area area(QSize(300, 200));
         area.preview->setStyleMode(styleMode);
-        area.preview->setData(QStringLiteral("text"));
+        area.preview->setData(QStringLiteral("a\n\na longer line of words"));
         QVERIFY(area.show());
         const QImage shot = area.preview->grab().toImage();
         QCOMPARE(shot.pixel(1, 1), background);
         QCOMPARE(shot.pixel(shot.width() - 2, shot.height() - 2), background);
+        QCOMPARE(shot.pixel(shot.width() - 10, 10), background); // inside the view, beside "a
     }
 
     // Every look's element styles, as laid over the theme-derived base.
@@ -119,33 +121,52 @@ private slots:
         QTest::addColumn<Look>("look");
         const QRgb nearBlack = 0xFF121917;
         const QRgb white = 0xFFFFFFFF;
-        QTest::newRow("light paragraph") << 0 << "p" << "p" << Look{14, 400, nearBlack, false};
-        QTest::newRow("light h1") << 0 << "# t" << "t" << Look{30, 700, 0xFF24292E, false};
-        QTest::newRow("light h2") << 0 << "## t" << "t" << Look{23, 700, nearBlack, false};
-        QTest::newRow("light h3") << 0 << "### t" << "t" << Look{18, 700, nearBlack, false};
-        QTest::newRow("light h4 keeps the base weight")
-            << 0 << "#### t" << "t" << Look{16, 500, nearBlack, false};
-        QTest::newRow("light h5") << 0 << "##### t" << "t" << Look{14, 500, nearBlack, false};
-        QTest::newRow("light h6") << 0 << "###### t" << "t" << Look{14, 500, nearBlack, false};
-        QTest::newRow("light strong is 16")
-            << 0 << "a **s**" << "s" << Look{16, 700, nearBlack, false};
-        QTest::newRow("light emphasis from the base")
-            << 0 << "a *e*" << "e" << Look{14, 400, nearBlack, true};
-        QTest::newRow("light inline code") << 0 << "a `c`" << "c" << Look{14, 400, 0xFF959595, false};
-        QTest::newRow("light quote text") << 0 << "> q" << "q" << Look{14, 400, white, false};
-        QTest::newRow("light link") << 0 << "[l](http://x)" << "l" << Look{14, 400, 0xFF2196F3, false};
-        QTest::newRow("dark paragraph") << 1 << "p" << "p" << Look{14, 400, white, false};
-        QTest::newRow("dark h1") << 1 << "# t" << "t" << Look{30, 700, white, false};
-        QTest::newRow("dark h2") << 1 << "## t" << "t" << Look{23, 700, white, false};
-        QTest::newRow("dark h3") << 1 << "### t" << "t" << Look{18, 700, 0xFFECECEC, false};
-        QTest::newRow("dark h4") << 1 << "#### t" << "t" << Look{16, 500, white, false};
-        QTest::newRow("dark h6") << 1 << "###### t" << "t" << Look{14, 500, white, false};
-        QTest::newRow("dark strong") << 1 << "a **s**" << "s" << Look{16, 700, white, false};
-        QTest::newRow("dark emphasis") << 1 << "a *e*" << "e" << Look{14, 400, white, true};
-        QTest::newRow("dark inline code") << 1 << "a `c`" << "c" << Look{14, 400, 0xFF959595, false};
-        QTest::newRow("theme look is the dark sheet")
-            << 2 << "### t" << "t" << Look{18, 700, 0xFFECECEC, false};
-        QTest::newRow("other mode is light") << 7 << "# t" << "t" << Look{30, 700, 0xFF24292E, false};
+        QTest::newRow("light paragraph") << 0 << "p"
+                                         << "p" << Look{14, 400, nearBlack, false};
+        QTest::newRow("light h1") << 0 << "# t"
+                                  << "t" << Look{30, 700, 0xFF24292E, false};
+        QTest::newRow("light h2") << 0 << "## t"
+                                  << "t" << Look{23, 700, nearBlack, false};
+        QTest::newRow("light h3") << 0 << "### t"
+                                  << "t" << Look{18, 700, nearBlack, false};
+        QTest::newRow("light h4 keeps the base weight") << 0 << "#### t"
+                                                        << "t" << Look{16, 500, nearBlack, false};
+        QTest::newRow("light h5") << 0 << "##### t"
+                                  << "t" << Look{14, 500, nearBlack, false};
+        QTest::newRow("light h6") << 0 << "###### t"
+                                  << "t" << Look{14, 500, nearBlack, false};
+        QTest::newRow("light strong is 16") << 0 << "a **s**"
+                                            << "s" << Look{16, 700, nearBlack, false};
+        QTest::newRow("light emphasis from the base") << 0 << "a *e*"
+                                                      << "e" << Look{14, 400, nearBlack, true};
+        QTest::newRow("light inline code") << 0 << "a `c`"
+                                           << "c" << Look{14, 400, 0xFF959595, false};
+        QTest::newRow("light quote text") << 0 << "> q"
+                                          << "q" << Look{14, 400, white, false};
+        QTest::newRow("light link") << 0 << "[l](http://x)"
+                                    << "l" << Look{14, 400, 0xFF2196F3, false};
+        QTest::newRow("dark paragraph") << 1 << "p"
+                                        << "p" << Look{14, 400, white, false};
+        QTest::newRow("dark h1") << 1 << "# t"
+                                 << "t" << Look{30, 700, white, false};
+        QTest::newRow("dark h2") << 1 << "## t"
+                                 << "t" << Look{23, 700, white, false};
+        QTest::newRow("dark h3") << 1 << "### t"
+                                 << "t" << Look{18, 700, 0xFFECECEC, false};
+        QTest::newRow("dark h4") << 1 << "#### t"
+                                 << "t" << Look{16, 500, white, false};
+        QTest::newRow("dark h6") << 1 << "###### t"
+                                 << "t" << Look{14, 500, white, false};
+        QTest::newRow("dark strong") << 1 << "a **s**"
+                                     << "s" << Look{16, 700, white, false};
+        QTest::newRow("dark emphasis") << 1 << "a *e*"
+                                       << "e" << Look{14, 400, white, true};
+        QTest::newRow("dark inline code") << 1 << "a `c`"
+                                          << "c" << Look{14, 400, 0xFF959595, false};
+        QTest::newRow("theme look is the dark sheet") << 2 << "### t"
+                                                      << "t" << Look{18, 700, 0xFFECECEC, false};
+        QTest::newRow("other mode is light") << 7 << "# t"
+                                             << "t" << Look{30, 700, 0xFF24292E, false};
     }
 
     void sheetOfEachLook()
@@ -157,7 +178,8 @@ private slots:
         MarkdownWidget preview;
         preview.setStyleMode(styleMode);
         preview.setData(markdown);
-        const QTextCharFormat format = formatOf(preview.findChild<MarkdownView *>()->document(), text);
+        const QTextCharFormat format =
+            formatOf(preview.findChild<MarkdownView *>()->document(), text);
         QCOMPARE(format.intProperty(QTextFormat::FontPixelSize), int(look.size));
         QCOMPARE(format.fontWeight(), look.weight);
         QCOMPARE(format.foreground().color().rgba(), look.color);
@@ -168,7 +190,8 @@ private slots:
     {
         MarkdownWidget preview;
         preview.setData(QStringLiteral("a `c`"));
-        const QTextCharFormat format = formatOf(preview.findChild<MarkdownView *>()->document(), "c");
+        const QTextCharFormat format =
+            formatOf(preview.findChild<MarkdownView *>()->document(), "c");
         QCOMPARE(format.fontFamilies().toStringList(), QStringList{QStringLiteral("monospace")});
         QCOMPARE(format.background().color().rgba(), Theme::cardRgb);
     }
@@ -269,7 +292,8 @@ private slots:
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(view->document()->toHtml(), before);
         QVERIFY(view->source().isEmpty());
-        QCOMPARE(area.preview->data(), QStringLiteral("[a link](http://127.0.0.1:9/page)\n\nplain text"));
+        QCOMPARE(area.preview->data(),
+                 QStringLiteral("[a link](http://127.0.0.1:9/page)\n\nplain text"));
     }
 
     void linkTapHandlerGetsTextAddressAndTitle()
@@ -279,16 +303,42 @@ private slots:
         QVERIFY(area.show());
         MarkdownView *view = area.view();
         QStringList tapped;
-        view->setLinkTapHandler([&](const QString &text, const QString &href, const QString &title) {
-            tapped = {text, href, title};
-        });
+        view->setLinkTapHandler(
+            [&](const QString &text, const QString &href, const QString &title) {
+                tapped = {text, href, title};
+            });
         const QRectF line = view->document()->documentLayout()->blockBoundingRect(
             blockOf(view->document(), QStringLiteral("see")));
         const int linkStart = view->fontMetrics().horizontalAdvance(QStringLiteral("see ")) + 6;
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           QPoint(int(line.left()) + linkStart, int(line.center().y())));
-        QCOMPARE(tapped, (QStringList{QStringLiteral("the link"), QStringLiteral("http://x.example"),
-                                      QStringLiteral("Title")}));
+        QCOMPARE(tapped,
+                 (QStringList{QStringLiteral("the link"), QStringLiteral("http://x.example"),
+                              QStringLiteral("Title")}));
+    }
+
+    void linkedImageReactsLikeALink()
+    {
+        Area area(QSize(400, 300));
+        QImage dot(20, 20, QImage::Format_ARGB32);
+        dot.fill(Qt::green);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        dot.save(&buffer, "PNG");
+        area.preview->setData(QStringLiteral("[![](data:image/png;base64,%1)](http://x.example)")
+                                  .arg(QString::fromLatin1(png.toBase64())));
+        QVERIFY(area.show());
+        MarkdownView *view = area.view();
+        QString tappedAddress;
+        view->setLinkTapHandler(
+            [&](const QString &, const QString &href, const QString &) { tappedAddress = href; });
+        const QPoint onImage(10, 10);
+        movePointer(view->viewport(), onImage);
+        QCOMPARE(view->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onImage);
+        // The image-link rewriting has had its say on the address; it is still the link's.
+        QVERIFY(tappedAddress.startsWith(QStringLiteral("http://x.example")));
     }
 
     void textCannotBeSelected()
@@ -337,7 +387,9 @@ private slots:
         Area area(QSize(600, 400));
         QString text;
         for (int i = 0; i < 60; ++i)
-            text += QStringLiteral("Paragraph %1 with enough words to fill a good part of a line.\n\n").arg(i);
+            text +=
+                QStringLiteral("Paragraph %1 with enough words to fill a good part of a line.\n\n")
+                    .arg(i);
         area.preview->setData(text);
         QVERIFY(area.show());
         QTRY_COMPARE(area.preview->geometry(), QRect(0, 0, 600, 400));
