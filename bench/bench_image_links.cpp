@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr qsizetype kilobyte = 1024;
 constexpr qsizetype megabyte = 1024 * kilobyte;

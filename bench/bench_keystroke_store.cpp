@@ -15,8 +15,9 @@ namespace {
 
 QString draftOfOneMegabyte()
 {
-    const QString paragraph = QStringLiteral(
-        "## A heading\n\nSome *text* with a [link](http://127.0.0.1:9/x) and `code`, 中文字符.\n\n");
+    const QString paragraph =
+        QStringLiteral("## A heading\n\nSome *text* with a [link](http://127.0.0.1:9/x) and "
+                       "`code`, 中文字符.\n\n");
     QString draft;
     while (draft.size() < 1024 * 1024 / 2) // UTF-16: half a million code units are 1 MB
         draft += paragraph;

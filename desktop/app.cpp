@@ -11,8 +11,8 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
 {
     auto *app = qApp;
     Theme::apply(*app);
-    Translations::install(*app, Translations::resolve(QLocale::system().language(),
-                                                      supportedLocales()));
+    Translations::install(*app,
+                          Translations::resolve(QLocale::system().language(), supportedLocales()));
     // Names the folder the settings live in, whatever the binary is called.
     QCoreApplication::setApplicationName(QStringLiteral("tarn-kest"));
     setWindowTitle(title);

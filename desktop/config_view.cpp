@@ -28,9 +28,10 @@ ConfigView::ConfigView(QWidget *parent)
     m_save->setObjectName(QStringLiteral("save_path_button"));
     m_save->setFlat(true);
     m_save->setCursor(Qt::PointingHandCursor);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 8px 16px; border: none; }"
-                                         "QPushButton:hover { background: rgba(103, 58, 183, 20); }")
-                              .arg(QColor::fromRgba(Theme::primaryRgb).name()));
+    m_save->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; padding: 8px 16px; border: none; }"
+                       "QPushButton:hover { background: rgba(103, 58, 183, 20); }")
+            .arg(QColor::fromRgba(Theme::primaryRgb).name()));
     connect(m_save, &QPushButton::clicked, this, &ConfigView::savePath);
 
     auto *content = new QVBoxLayout;

@@ -26,9 +26,8 @@ ContentView::ContentView(QWidget *parent)
     _getData();
     _controller->addListener([this] { _saveData(); });
 
-    m_editor = new MarkdownTextInput([this](const QString &text) { showText(text); },
-                                     _markdownText, Qt::LeftToRight, everyAction(), *_controller,
-                                     this);
+    m_editor = new MarkdownTextInput([this](const QString &text) { showText(text); }, _markdownText,
+                                     Qt::LeftToRight, everyAction(), *_controller, this);
 
     m_divider->setAutoFillBackground(true);
     QPalette dividerPalette = m_divider->palette();
@@ -66,9 +65,8 @@ void ContentView::_getData()
 
 void ContentView::_saveData()
 {
-    SettingsStore::obtain(this, [this](SettingsStore &store) {
-        store.setValue(draftKey, _controller->text());
-    });
+    SettingsStore::obtain(
+        this, [this](SettingsStore &store) { store.setValue(draftKey, _controller->text()); });
 }
 
 void ContentView::showText(const QString &text)

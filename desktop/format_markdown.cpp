@@ -57,20 +57,18 @@ Markup markupFor(MarkdownType type, const QString &selected, int titleSize)
 
 QString toString(MarkdownType type)
 {
-    static const char *const names[] = {"title", "bold",          "italic",    "blockquote",
-                                        "link",  "image",         "code",      "list",
-                                        "strikethrough", "separator", "clean", "save",
-                                        "files", "config"};
+    static const char *const names[] = {"title", "bold", "italic", "blockquote",    "link",
+                                        "image", "code", "list",   "strikethrough", "separator",
+                                        "clean", "save", "files",  "config"};
     return QStringLiteral("MarkdownType.") + QLatin1String(names[static_cast<int>(type)]);
 }
 
 QString MarkownTypeExtension::key(MarkdownType type)
 {
     static const char *const keys[] = {
-        "H#_button",   "bold_button",  "italic_button",        "quote_button",
-        "link_button", "image_button", "code_button",          "list_button",
-        "strikethrough_button",        "separator_button",     "clean_button",
-        "save_button", "files_button", "config_button"};
+        "H#_button",    "bold_button", "italic_button", "quote_button",         "link_button",
+        "image_button", "code_button", "list_button",   "strikethrough_button", "separator_button",
+        "clean_button", "save_button", "files_button",  "config_button"};
     return QLatin1String(keys[static_cast<int>(type)]);
 }
 
@@ -78,9 +76,9 @@ Icons::Glyph MarkownTypeExtension::icon(MarkdownType type)
 {
     using Icons::Glyph;
     static constexpr Glyph glyphs[] = {
-        Glyph::textFields, Glyph::formatBold, Glyph::formatItalic,       Glyph::formatQuote,
-        Glyph::link,       Glyph::image,      Glyph::code,               Glyph::formatListBulleted,
-        Glyph::remove,     Glyph::title,      Glyph::deleteOutline,      Glyph::save,
+        Glyph::textFields, Glyph::formatBold, Glyph::formatItalic,  Glyph::formatQuote,
+        Glyph::link,       Glyph::image,      Glyph::code,          Glyph::formatListBulleted,
+        Glyph::remove,     Glyph::title,      Glyph::deleteOutline, Glyph::save,
         Glyph::listAlt,    Glyph::settings};
     return glyphs[static_cast<int>(type)];
 }

@@ -24,11 +24,11 @@ enum class MarkdownType {
 };
 
 inline constexpr MarkdownType allMarkdownTypes[] = {
-    MarkdownType::title,  MarkdownType::bold,          MarkdownType::italic,
-    MarkdownType::blockquote, MarkdownType::link,      MarkdownType::image,
-    MarkdownType::code,   MarkdownType::list,          MarkdownType::strikethrough,
-    MarkdownType::separator, MarkdownType::clean,      MarkdownType::save,
-    MarkdownType::files,  MarkdownType::config,
+    MarkdownType::title,      MarkdownType::bold,   MarkdownType::italic,
+    MarkdownType::blockquote, MarkdownType::link,   MarkdownType::image,
+    MarkdownType::code,       MarkdownType::list,   MarkdownType::strikethrough,
+    MarkdownType::separator,  MarkdownType::clean,  MarkdownType::save,
+    MarkdownType::files,      MarkdownType::config,
 };
 
 // "MarkdownType.strikethrough" and so on.

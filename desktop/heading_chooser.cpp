@@ -10,8 +10,7 @@ constexpr int entryPadding = 10;
 constexpr int headerPixelSize = 16;
 } // namespace
 
-HeadingChooser::HeadingChooser(QWidget *parent)
-    : QWidget(parent), m_levels(new QWidget(this))
+HeadingChooser::HeadingChooser(QWidget *parent) : QWidget(parent), m_levels(new QWidget(this))
 {
     setObjectName(QStringLiteral("H#_button"));
     m_header = makeTextEntry(QStringLiteral("H"), headerPixelSize, QString());
@@ -25,9 +24,8 @@ HeadingChooser::HeadingChooser(QWidget *parent)
     levelsLayout->setContentsMargins(0, 0, 0, 0);
     levelsLayout->setSpacing(0);
     for (int level = 1; level <= 6; ++level) {
-        QToolButton *entry =
-            makeTextEntry(QStringLiteral("H%1").arg(level), 18 - level,
-                          QStringLiteral("H%1_button").arg(level));
+        QToolButton *entry = makeTextEntry(QStringLiteral("H%1").arg(level), 18 - level,
+                                           QStringLiteral("H%1_button").arg(level));
         entry->setParent(m_levels);
         connect(entry, &QToolButton::clicked, this, [this, level] { emit levelChosen(level); });
         levelsLayout->addWidget(entry);

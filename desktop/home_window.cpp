@@ -24,8 +24,8 @@ HomeWindow::HomeWindow(QWidget *parent)
 QRect HomeWindow::contentGeometry(QSize offered)
 {
     const QSize size = offered.expandedTo(minimumContentSize);
-    return QRect(QPoint((offered.width() - size.width()) / 2, (offered.height() - size.height()) / 2),
-                 size);
+    return QRect(
+        QPoint((offered.width() - size.width()) / 2, (offered.height() - size.height()) / 2), size);
 }
 
 void HomeWindow::resizeEvent(QResizeEvent *)

@@ -17,8 +17,7 @@
 // every line break of the text model (PCRE's takes \r and U+2028), and each must stay linear on a
 // megabyte-long line, where a backtracking engine either crawls or silently gives up.
 
-namespace
-{
+namespace {
 
 constexpr QStringView imageOpening = u"![";
 constexpr QStringView linkMiddle = u"](";

@@ -2,8 +2,7 @@
 
 #include <QString>
 
-namespace ImageLinkRewriter
-{
+namespace ImageLinkRewriter {
 
 // The text handed to the preview's renderer: web images wrapped in links, other Markdown images
 // dropped, web img tags turned into linked Markdown images.

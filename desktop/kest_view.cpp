@@ -13,7 +13,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-
 namespace {
 
 constexpr int listWidth = 200;

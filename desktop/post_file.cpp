@@ -64,8 +64,7 @@ QStringList PostFile::listNames(const QString &folder)
     if (!info.isDir() || !info.isReadable())
         fail(QStringLiteral("cannot list the blog folder ") + folder);
     // Files covers links to files and leaves out links to folders; hidden files are posts too.
-    QStringList names =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
     std::sort(names.begin(), names.end(), greaterByCodeUnits);
     return names;
 }

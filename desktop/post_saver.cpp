@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-
 namespace {
 enum Action { cancel = 0, confirm = 1 };
 }
@@ -102,7 +101,8 @@ void PostSaver::askBeforeReplacing(const QString &path)
 void PostSaver::writePost(const QString &path)
 {
     // The disk may be slow; the window is not kept waiting for it.
-    struct Done {};
+    struct Done {
+    };
     BackgroundTask::run<Done>(
         this,
         [path, text = m_text.text()] {

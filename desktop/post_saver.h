@@ -21,7 +21,6 @@ public:
     static PostSaver *start(QWidget *editor, const TextHolder &text);
     ~PostSaver() override;
 
-
 private:
     PostSaver(QWidget *editor, const TextHolder &text);
     void askForName();

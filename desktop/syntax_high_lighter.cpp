@@ -11,8 +11,7 @@
 // of the match a backtracking engine would find there. None of them backtracks: where a greedy
 // repetition could give characters back, the comment above it says why only one end can match.
 
-namespace
-{
+namespace {
 
 char16_t unitAt(QStringView text, qsizetype index)
 {

@@ -51,7 +51,8 @@ private:
 QString loadFontFamily()
 {
     initFontResource();
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    const int id =
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) {
         reportUnhandled(QStringLiteral("the embedded icon font could not be loaded"));

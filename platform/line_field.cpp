@@ -71,7 +71,8 @@ void LineField::setUnderlined(bool underlined)
 
 bool LineField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (watched == m_edit &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         updateDecoration();
     return QWidget::eventFilter(watched, event);
 }

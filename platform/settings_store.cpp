@@ -171,7 +171,7 @@ bool SettingsStore::writeSnapshot(const Entries &snapshot)
     QSaveFile file(m_path);
     if (file.open(QIODevice::WriteOnly) && file.write(serialize(snapshot)) >= 0 && file.commit())
         return true;
-    reportUnhandled(QStringLiteral("settings could not be written to ") + m_path + QStringLiteral(": ") +
-                    file.errorString());
+    reportUnhandled(QStringLiteral("settings could not be written to ") + m_path +
+                    QStringLiteral(": ") + file.errorString());
     return false;
 }

@@ -10,8 +10,7 @@
 // The character classes of ECMAScript regular expressions (no Unicode mode), one UTF-16 code unit
 // at a time. Qt's own regular expressions disagree on `.` and `\s`, so the scanner's patterns are
 // written against these.
-namespace EcmaClass
-{
+namespace EcmaClass {
 
 // The line terminators: line feed, carriage return, U+2028 and U+2029.
 constexpr bool isLineTerminator(char16_t c)

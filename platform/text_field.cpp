@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
 

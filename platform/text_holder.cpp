@@ -48,8 +48,9 @@ void TextHolder::notifyListeners()
     // removed now (perhaps with the object they belong to) are not called any more.
     const auto listeners = m_listeners;
     for (const auto &[id, listener] : listeners) {
-        const bool stillRegistered = std::any_of(m_listeners.begin(), m_listeners.end(),
-                                                 [id](const auto &entry) { return entry.first == id; });
+        const bool stillRegistered =
+            std::any_of(m_listeners.begin(), m_listeners.end(),
+                        [id](const auto &entry) { return entry.first == id; });
         if (stillRegistered)
             listener();
     }

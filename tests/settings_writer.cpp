@@ -15,7 +15,8 @@ int main(int argc, char *argv[])
     const QString filler(64 * 1024, QLatin1Char('x'));
     for (long draft = 0;; ++draft) {
         const QString tag = QString::number(draft);
-        store.setValue(QStringLiteral("kest_tmp"), tag + QLatin1Char(':') + filler + QLatin1Char(':') + tag);
+        store.setValue(QStringLiteral("kest_tmp"),
+                       tag + QLatin1Char(':') + filler + QLatin1Char(':') + tag);
         std::printf("%ld\n", draft);
         std::fflush(stdout);
     }

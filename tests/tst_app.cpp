@@ -3,8 +3,8 @@
 #include "desktop/content_view.h"
 #include "desktop/home_window.h"
 #include "desktop/kest_view.h"
-#include "desktop/markdown_widget.h"
 #include "desktop/markdown_text_input.h"
+#include "desktop/markdown_widget.h"
 #include "platform/alert_dialog.h"
 #include "platform/app_bar.h"
 #include "platform/line_field.h"
@@ -16,8 +16,8 @@
 
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSignalSpy>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -109,7 +109,8 @@ void TestApp::editingThroughTheWholeWindow()
     QTest::mouseClick(app.findChild<QToolButton *>(QStringLiteral("bold_button")), Qt::LeftButton);
     QCOMPARE(content->markdownText(), QStringLiteral("Hello worl**d**"));
 
-    QTest::mouseClick(app.findChild<QToolButton *>(QStringLiteral("config_button")), Qt::LeftButton);
+    QTest::mouseClick(app.findChild<QToolButton *>(QStringLiteral("config_button")),
+                      Qt::LeftButton);
     QCOMPARE(app.pageStack()->depth(), 2);
     auto *config = qobject_cast<ConfigView *>(app.pageStack()->currentWidget());
     QVERIFY(config);

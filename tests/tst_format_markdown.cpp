@@ -44,7 +44,8 @@ void TestFormatMarkdown::worksOnHelloWorld_data()
     QTest::newRow("italic cursor") << T::italic << 6 << 6 << "Hello __world" << 2 << 1;
     QTest::newRow("strikethrough selection")
         << T::strikethrough << 6 << 11 << "Hello ~~world~~" << 9 << 2;
-    QTest::newRow("strikethrough cursor") << T::strikethrough << 6 << 6 << "Hello ~~~~world" << 4 << 2;
+    QTest::newRow("strikethrough cursor")
+        << T::strikethrough << 6 << 6 << "Hello ~~~~world" << 4 << 2;
     QTest::newRow("link selection") << T::link << 6 << 11 << "Hello [world](world)" << 14 << 3;
     QTest::newRow("link cursor") << T::link << 6 << 6 << "Hello []()world" << 4 << 3;
     QTest::newRow("image selection") << T::image << 6 << 11 << "Hello ![world](world)" << 15 << 3;
@@ -59,7 +60,8 @@ void TestFormatMarkdown::worksOnHelloWorld_data()
     QTest::newRow("blockquote cursor") << T::blockquote << 6 << 6 << "Hello > world" << 2 << 0;
     QTest::newRow("separator selection")
         << T::separator << 6 << 11 << "Hello \n------\nworld" << 13 << 0;
-    QTest::newRow("separator cursor") << T::separator << 6 << 6 << "Hello \n------\nworld" << 8 << 0;
+    QTest::newRow("separator cursor")
+        << T::separator << 6 << 6 << "Hello \n------\nworld" << 8 << 0;
     QTest::newRow("code on everything") << T::code << 0 << 11 << "```Hello world```" << 17 << 3;
 }
 
@@ -109,8 +111,8 @@ void TestFormatMarkdown::prefixesEveryLine_data()
     QTest::newRow("list on three lines") << T::list << "a\nb\nc" << 0 << 5 << "* a\n* b\n* c" << 11;
     QTest::newRow("quote on three lines")
         << T::blockquote << "a\nb\nc" << 0 << 5 << "> a\n> b\n> c" << 11;
-    QTest::newRow("trailing line feed gives an empty last line") << T::list << "x\n" << 0 << 2
-                                                                 << "* x\n* " << 6;
+    QTest::newRow("trailing line feed gives an empty last line") << T::list << "x\n"
+                                                                 << 0 << 2 << "* x\n* " << 6;
     QTest::newRow("empty selection") << T::list << "" << 0 << 0 << "* " << 2;
     QTest::newRow("two line feeds keep the empty line between")
         << T::blockquote << "a\n\nb" << 0 << 4 << "> a\n> \n> b" << 10;
@@ -204,11 +206,10 @@ void TestFormatMarkdown::rejectsCommands()
 
 void TestFormatMarkdown::keysIconsAndNamesCoverEveryAction()
 {
-    const QStringList keys = {"H#_button",   "bold_button",  "italic_button",
-                              "quote_button", "link_button", "image_button",
-                              "code_button", "list_button",  "strikethrough_button",
-                              "separator_button", "clean_button", "save_button",
-                              "files_button", "config_button"};
+    const QStringList keys = {
+        "H#_button",    "bold_button", "italic_button", "quote_button",         "link_button",
+        "image_button", "code_button", "list_button",   "strikethrough_button", "separator_button",
+        "clean_button", "save_button", "files_button",  "config_button"};
     QStringList actual;
     QSet<int> glyphs;
     for (MarkdownType type : allMarkdownTypes) {

@@ -4,8 +4,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-namespace
-{
+namespace {
 
 const QChar lineSeparator(0x2028);
 const QChar paragraphSeparator(0x2029);

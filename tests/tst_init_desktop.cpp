@@ -26,9 +26,8 @@ void TestInitDesktop::sizesCentresAndShowsOnALaterTurn()
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     // The platform may still nudge the frame by its border width.
     const QPoint offset = window.frameGeometry().center() - available.center();
-    QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("off centre by %1,%2")
-                                                           .arg(offset.x())
-                                                           .arg(offset.y())));
+    QVERIFY2(offset.manhattanLength() <= 4,
+             qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void TestInitDesktop::restoresAMinimisedWindow()

@@ -109,8 +109,8 @@ void TestKestView::listsGreatestNameFirst_data()
     QTest::newRow("Chinese after Latin, every extension")
         << QStringList{"中文.md", "notes.txt", "b.md"}
         << QStringList{"中文.md", "notes.txt", "b.md"};
-    QTest::newRow("hidden files are files") << QStringList{".draft", "a.md"}
-                                            << QStringList{"a.md", ".draft"};
+    QTest::newRow("hidden files are files")
+        << QStringList{".draft", "a.md"} << QStringList{"a.md", ".draft"};
     QTest::newRow("empty folder") << QStringList{} << QStringList{};
 }
 
@@ -130,9 +130,12 @@ void TestKestView::listsRegularFilesOnly()
     QDir blog(browser.blog.path());
     QVERIFY(blog.mkdir(QStringLiteral("drafts")));
     writeFile(blog.filePath(QStringLiteral("drafts/inner.md")), "inside");
-    QVERIFY(QFile::link(blog.filePath(QStringLiteral("post.md")), blog.filePath(QStringLiteral("link-to-post.md"))));
-    QVERIFY(QFile::link(blog.filePath(QStringLiteral("drafts")), blog.filePath(QStringLiteral("link-to-drafts"))));
-    QVERIFY(QFile::link(blog.filePath(QStringLiteral("gone.md")), blog.filePath(QStringLiteral("broken-link.md"))));
+    QVERIFY(QFile::link(blog.filePath(QStringLiteral("post.md")),
+                        blog.filePath(QStringLiteral("link-to-post.md"))));
+    QVERIFY(QFile::link(blog.filePath(QStringLiteral("drafts")),
+                        blog.filePath(QStringLiteral("link-to-drafts"))));
+    QVERIFY(QFile::link(blog.filePath(QStringLiteral("gone.md")),
+                        blog.filePath(QStringLiteral("broken-link.md"))));
     browser.openAndWaitForList();
     QCOMPARE(listed(*browser.view), QStringList({"post.md", "link-to-post.md"}));
 }

@@ -403,15 +403,17 @@ private slots:
                               "  block[top=8] \"second\"{size=14 weight=400 color=#ffffffff}");
         QTest::newRow("fenced code with an empty line")
             << QStringLiteral("```dart\na\n\nb\n```")
-            << QStringLiteral("frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
-                              "  block[nowrap] \"a\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}\n"
-                              "  block[nowrap]\n"
-                              "  block[nowrap] \"b\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}");
+            << QStringLiteral(
+                   "frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
+                   "  block[nowrap] \"a\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}\n"
+                   "  block[nowrap]\n"
+                   "  block[nowrap] \"b\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}");
         QTest::newRow("indented code keeps deeper indentation")
             << QStringLiteral("    x\n      y")
-            << QStringLiteral("frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
-                              "  block[nowrap] \"x\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}\n"
-                              "  block[nowrap] \"  y\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}");
+            << QStringLiteral(
+                   "frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
+                   "  block[nowrap] \"x\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}\n"
+                   "  block[nowrap] \"  y\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}");
         QTest::newRow("tight nested list")
             << QStringLiteral("- a\n- b\n  - c")
             << QStringLiteral(
@@ -603,9 +605,11 @@ private slots:
         QCOMPARE(
             dump(document),
             QStringLiteral("frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
-                           "  block[nowrap] \"int\"{size=14 weight=400 italic=1 color=#ffe47df6 family=monospace} "
+                           "  block[nowrap] \"int\"{size=14 weight=400 italic=1 color=#ffe47df6 "
+                           "family=monospace} "
                            "\" x\"{size=14 weight=400 italic=1 color=#ffd4d4d4 family=monospace}\n"
-                           "  block[nowrap] \"y\"{size=14 weight=400 italic=1 color=#ffd4d4d4 family=monospace}"));
+                           "  block[nowrap] \"y\"{size=14 weight=400 italic=1 color=#ffd4d4d4 "
+                           "family=monospace}"));
     }
 
     void withoutHighlighterCodeIsPlain()
@@ -613,10 +617,10 @@ private slots:
         QTextDocument document;
         MarkdownRenderer renderer(&document);
         renderer.render(QStringLiteral("```\na\n```"), testSheet());
-        QCOMPARE(
-            dump(document),
-            QStringLiteral("frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
-                           "  block[nowrap] \"a\"{size=14 weight=400 color=#dd000000 family=monospace}"));
+        QCOMPARE(dump(document),
+                 QStringLiteral(
+                     "frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3]\n"
+                     "  block[nowrap] \"a\"{size=14 weight=400 color=#dd000000 family=monospace}"));
     }
 
     // Only what changed is written again; an equal text and sheet write nothing.

@@ -154,8 +154,10 @@ void TestMarkdownTextInput::formattingSelectionOrCursor_data()
     QTest::addColumn<QString>("newText");
     QTest::addColumn<int>("cursor");
 
-    QTest::newRow("bold, selection left to right") << "bold_button" << 6 << 11 << "Hello **world**" << 15;
-    QTest::newRow("bold, selection right to left") << "bold_button" << 11 << 6 << "Hello **world**" << 15;
+    QTest::newRow("bold, selection left to right")
+        << "bold_button" << 6 << 11 << "Hello **world**" << 15;
+    QTest::newRow("bold, selection right to left")
+        << "bold_button" << 11 << 6 << "Hello **world**" << 15;
     QTest::newRow("bold, bare cursor") << "bold_button" << 6 << 6 << "Hello ****world" << 8;
     QTest::newRow("italic, bare cursor") << "italic_button" << 6 << 6 << "Hello __world" << 7;
     QTest::newRow("strikethrough, bare cursor")
@@ -204,8 +206,7 @@ void TestMarkdownTextInput::bareCursorNotifiesTwiceWithIntermediateValue()
     editor.tap(QStringLiteral("bold_button"));
     QCOMPARE(editor.order, QStringList({"workspace", "editor", "workspace", "editor"}));
     // First the text with the cursor after the whole piece, then the cursor stepping back.
-    QCOMPARE(editor.workspaceHeard,
-             QStringList({"Hello ****world|10|10", "Hello ****world|8|8"}));
+    QCOMPARE(editor.workspaceHeard, QStringList({"Hello ****world|10|10", "Hello ****world|8|8"}));
     QCOMPARE(editor.reported, QStringList({"Hello ****world", "Hello ****world"}));
 }
 

@@ -50,7 +50,10 @@ struct Window {
         return dialog && dialog->isVisible() ? dialog : nullptr;
     }
 
-    void tapSave() { QTest::mouseClick(editor->findChild<QToolButton *>("save_button"), Qt::LeftButton); }
+    void tapSave()
+    {
+        QTest::mouseClick(editor->findChild<QToolButton *>("save_button"), Qt::LeftButton);
+    }
 
     // Taps save, types the name and presses `action` in the name dialog.
     void save(const QString &name, const QString &action = QStringLiteral("确定"))
@@ -74,7 +77,10 @@ struct Window {
         QFAIL(qPrintable("no action " + action));
     }
 
-    void expectToast(const QString &text) { QTRY_COMPARE(toast->isVisible() ? toast->text() : QString(), text); }
+    void expectToast(const QString &text)
+    {
+        QTRY_COMPARE(toast->isVisible() ? toast->text() : QString(), text);
+    }
 };
 
 } // namespace
@@ -137,12 +143,21 @@ void TestSavePost::writesExactlyTheText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("fileName");
-    QTest::newRow("plain name gets .md") << "# Title" << "hello" << "hello.md";
-    QTest::newRow("name with .md gets no second one") << "# Title" << "hello.md" << "hello.md";
-    QTest::newRow(".md in any case counts") << "x" << "Notes.MD" << "Notes.MD";
-    QTest::newRow("Chinese name and text, line breaks kept")
-        << "第一行\n\n第二行\r\n" << "我的 文章" << "我的 文章.md";
-    QTest::newRow("empty text makes an empty post") << "" << "empty" << "empty.md";
+    QTest::newRow("plain name gets .md") << "# Title"
+                                         << "hello"
+                                         << "hello.md";
+    QTest::newRow("name with .md gets no second one") << "# Title"
+                                                      << "hello.md"
+                                                      << "hello.md";
+    QTest::newRow(".md in any case counts") << "x"
+                                            << "Notes.MD"
+                                            << "Notes.MD";
+    QTest::newRow("Chinese name and text, line breaks kept") << "第一行\n\n第二行\r\n"
+                                                             << "我的 文章"
+                                                             << "我的 文章.md";
+    QTest::newRow("empty text makes an empty post") << ""
+                                                    << "empty"
+                                                    << "empty.md";
 }
 
 void TestSavePost::writesExactlyTheText()
@@ -165,7 +180,8 @@ void TestSavePost::replacesAnExistingPostOnlyWhenConfirmed_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("toast");
-    QTest::newRow("覆盖 replaces it with the text, once") << "覆盖" << QByteArray("# Title") << "保存成功！";
+    QTest::newRow("覆盖 replaces it with the text, once")
+        << "覆盖" << QByteArray("# Title") << "保存成功！";
     QTest::newRow("取消 keeps it") << "取消" << QByteArray("old post") << "";
 }
 
@@ -197,11 +213,16 @@ void TestSavePost::refusesBadNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("toast");
-    QTest::newRow("empty") << "" << "文件名不能为空";
-    QTest::newRow("blank") << "   " << "文件名不能为空";
-    QTest::newRow("forward slash") << "posts/a" << "文件名不能包含路径分隔符";
-    QTest::newRow("backslash") << "posts\\a" << "文件名不能包含路径分隔符";
-    QTest::newRow("parent folder") << "../a" << "文件名不能包含路径分隔符";
+    QTest::newRow("empty") << ""
+                           << "文件名不能为空";
+    QTest::newRow("blank") << "   "
+                           << "文件名不能为空";
+    QTest::newRow("forward slash") << "posts/a"
+                                   << "文件名不能包含路径分隔符";
+    QTest::newRow("backslash") << "posts\\a"
+                               << "文件名不能包含路径分隔符";
+    QTest::newRow("parent folder") << "../a"
+                                   << "文件名不能包含路径分隔符";
 }
 
 void TestSavePost::refusesBadNames()
@@ -212,7 +233,8 @@ void TestSavePost::refusesBadNames()
     window.holder.setText(QStringLiteral("text"));
     window.save(name);
     window.expectToast(toast);
-    QVERIFY(QDir(window.blog.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QVERIFY(
+        QDir(window.blog.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 void TestSavePost::reportsFolderAndFileSystemFailures_data()
@@ -220,10 +242,16 @@ void TestSavePost::reportsFolderAndFileSystemFailures_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("toastStart");
-    QTest::newRow("folder does not exist") << "<blog>/missing" << "a" << "博客文件夹不存在";
-    QTest::newRow("folder is a file") << "<blog>/file.txt" << "a" << "博客文档地址不是文件夹";
+    QTest::newRow("folder does not exist") << "<blog>/missing"
+                                           << "a"
+                                           << "博客文件夹不存在";
+    QTest::newRow("folder is a file") << "<blog>/file.txt"
+                                      << "a"
+                                      << "博客文档地址不是文件夹";
     // Read-only for everyone, root included.
-    QTest::newRow("no permission to write") << "/proc/self" << "a" << "保存失败：";
+    QTest::newRow("no permission to write") << "/proc/self"
+                                            << "a"
+                                            << "保存失败：";
     QTest::newRow("name the file system refuses") << "<blog>" << QString(300, 'n') << "保存失败：";
 }
 
@@ -236,7 +264,8 @@ void TestSavePost::reportsFolderAndFileSystemFailures()
     QFile file(window.post(QStringLiteral("file.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    const QStringList before = QDir(window.blog.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList before =
+        QDir(window.blog.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     folder.replace(QStringLiteral("<blog>"), window.blog.path());
     SettingsStore::instance().setValue(pathKey, folder);
     window.holder.setText(QStringLiteral("text"));

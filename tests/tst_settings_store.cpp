@@ -78,7 +78,8 @@ void TestSettingsStore::unreadableFileIsMovedAsideAndStoreStartsEmpty()
     QFile kept(m_dir->filePath(aside.first()));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), content);
-    QCOMPARE(SettingsStore(settingsPath()).value(QStringLiteral("kest_tmp")), QStringLiteral("new"));
+    QCOMPARE(SettingsStore(settingsPath()).value(QStringLiteral("kest_tmp")),
+             QStringLiteral("new"));
 }
 
 void TestSettingsStore::valuesOfOtherTypesReadAsAbsent()
@@ -121,7 +122,8 @@ void TestSettingsStore::lastOfABurstReachesTheDisk()
         for (int i = 0; i <= 2000; ++i)
             store.setValue(QStringLiteral("kest_tmp"), QString::number(i));
     }
-    QCOMPARE(SettingsStore(settingsPath()).value(QStringLiteral("kest_tmp")), QStringLiteral("2000"));
+    QCOMPARE(SettingsStore(settingsPath()).value(QStringLiteral("kest_tmp")),
+             QStringLiteral("2000"));
 }
 
 void TestSettingsStore::killedWriterLeavesACompleteDraft_data()

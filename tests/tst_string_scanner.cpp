@@ -4,8 +4,7 @@
 
 #include <stdexcept>
 
-namespace
-{
+namespace {
 
 // `\d+`, the smallest pattern that shows anchoring: it would match further on, but must not.
 std::optional<qsizetype> digitRun(QStringView text, qsizetype at)

@@ -12,8 +12,7 @@
 // Allocation failure on demand: while armed, the first allocation of at least that many bytes
 // throws std::bad_alloc, and the trap disarms itself. Lets a test provoke a real failure in the
 // middle of a scan.
-namespace
-{
+namespace {
 std::size_t failAllocationsFrom = 0;
 } // namespace
 
@@ -38,8 +37,7 @@ void operator delete(void *memory, std::size_t) noexcept
     std::free(memory);
 }
 
-namespace
-{
+namespace {
 
 // One run of a highlighted block as the user sees it: its text and its category's name, "" for
 // plain text between the recognised ranges, "base" for a block shown unhighlighted.

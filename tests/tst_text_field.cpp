@@ -134,21 +134,21 @@ void TestTextField::holderTextFollowsEveryKindOfEdit()
     // would silently corrupt the draft, so drive a long random session and compare throughout.
     BoundField bound;
     QRandomGenerator random(7);
-    const QList<int> keys = {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_Backspace,
-                             Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
-                             Qt::Key_Home, Qt::Key_End, Qt::Key_Z};
+    const QList<int> keys = {Qt::Key_A,      Qt::Key_B,    Qt::Key_Return, Qt::Key_Backspace,
+                             Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right,  Qt::Key_Up,
+                             Qt::Key_Home,   Qt::Key_End,  Qt::Key_Z};
     for (int step = 0; step < 600; ++step) {
         const int key = keys[random.bounded(int(keys.size()))];
         Qt::KeyboardModifiers modifiers = Qt::NoModifier;
         if (key == Qt::Key_Z)
-            modifiers = random.bounded(2) ? Qt::ControlModifier
-                                          : Qt::ControlModifier | Qt::ShiftModifier;
+            modifiers =
+                random.bounded(2) ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier;
         else if (random.bounded(4) == 0)
             modifiers = Qt::ShiftModifier;
         QTest::keyClick(&bound.field, Qt::Key(key), modifiers);
         if (step % 97 == 0)
-            bound.holder.setValue({bound.holder.text() + QStringLiteral("\n中文"),
-                                   TextSelection::collapsed(0), {}});
+            bound.holder.setValue(
+                {bound.holder.text() + QStringLiteral("\n中文"), TextSelection::collapsed(0), {}});
         QCOMPARE(bound.holder.text(), bound.field.toPlainText());
     }
 }
