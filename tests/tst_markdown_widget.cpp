@@ -43,6 +43,12 @@ struct Look {
     bool italic;
 };
 
+} // namespace
+
+Q_DECLARE_METATYPE(Look)
+
+namespace {
+
 // An area the preview is placed in as its owners place it: at the top centre.
 struct Area {
     QWidget widget;
@@ -397,8 +403,6 @@ private slots:
         QCOMPARE(area.view()->horizontalScrollBar()->maximum(), 0);
     }
 };
-
-Q_DECLARE_METATYPE(Look)
 
 QTEST_MAIN(TestMarkdownWidget)
 #include "tst_markdown_widget.moc"
