@@ -7,6 +7,6 @@ kest_ensure_packages
 kest_build Release
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 for bench in build/release/bench/bench_*; do
-    [ -x "$bench" ] || continue
+    [ -f "$bench" ] && [ -x "$bench" ] || continue
     "$bench" | grep '^BENCH ' || echo "$bench printed no figures" >&2
 done

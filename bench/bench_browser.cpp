@@ -19,11 +19,14 @@ void writeFile(const QString &path, const QByteArray &content)
         file.write(content);
 }
 
+// A long post as people write them: a few paragraphs, a list and a code block per section.
 QByteArray postOfOneMegabyte()
 {
-    const QByteArray section = "## Section\n\nA paragraph with *emphasis*, **strong** text and a "
-                               "[link](http://127.0.0.1:9/page).\n\n- one\n- two\n\n```\nint x = "
-                               "1;\n```\n\n";
+    const QByteArray paragraph = "A paragraph with *emphasis*, **strong** text, `inline code` and "
+                                 "a [link](http://127.0.0.1:9/page). It goes on for a while, as "
+                                 "paragraphs in a blog post do, with 中文字符 here and there.\n\n";
+    QByteArray section = "## Section\n\n" + paragraph.repeated(6) + "- one\n- two\n- three\n\n";
+    section += "```\nint main() {\n    int x = 1; // count\n    return x;\n}\n```\n\n";
     QByteArray post;
     while (post.size() < 1024 * 1024)
         post += section;
@@ -34,8 +37,7 @@ QByteArray postOfOneMegabyte()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::useOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
     QTemporaryDir settingsDir;
     QTemporaryDir blog;

@@ -36,8 +36,7 @@ void typeCharacter(QWidget *field, QChar character)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::useOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
     QTemporaryDir settingsDir;
     SettingsStore::useFile(settingsDir.filePath(QStringLiteral("settings.json")));

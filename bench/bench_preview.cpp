@@ -2,6 +2,7 @@
 // on input built to exhaust a parser or a layout. Images point at 127.0.0.1 on a port nothing
 // listens on, so nothing leaves the machine.
 
+#include "bench_support.h"
 #include "desktop/markdown_widget.h"
 #include "platform/markdown_view.h"
 
@@ -60,12 +61,6 @@ QString post(int bytes)
     for (int number = 1; text.size() < bytes; ++number)
         text += section(number);
     return text;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double millisecondsOf(const std::function<void()> &work)
@@ -137,7 +132,7 @@ double keystroke(int bytes, int repetitions)
         const QString typed = i % 2 == 0 ? QString(text).insert(middle, u'x') : text;
         times.push_back(window.show(typed));
     }
-    return median(times);
+    return BenchSupport::median(times);
 }
 
 double firstRender(int bytes)
@@ -161,7 +156,7 @@ double qtAttached(int bytes, int repetitions)
             browser.viewport()->repaint();
         }));
     }
-    return median(times);
+    return BenchSupport::median(times);
 }
 
 double qtDetached(int bytes, int repetitions)
@@ -181,7 +176,7 @@ double qtDetached(int bytes, int repetitions)
             browser.viewport()->repaint();
         }));
     }
-    return median(times);
+    return BenchSupport::median(times);
 }
 
 QString wideTable()
@@ -215,8 +210,7 @@ void pathological(const char *name, const std::function<QString()> &text)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::useOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
 
     chosenFigures = app.arguments().mid(1);

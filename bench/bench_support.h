@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,13 @@
 
 // Shared by the benchmarks: medians, resident memory and the BENCH line format.
 namespace BenchSupport {
+
+// Benchmarks draw nothing on screen unless asked to: Qt's offscreen platform by default.
+inline void useOffscreenPlatformUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 inline double median(std::vector<double> samples)
 {
