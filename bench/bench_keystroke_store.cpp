@@ -1,8 +1,10 @@
 // One typed character in a 1 MB draft: from the key event until the holder has notified and the
 // draft is in the settings store's memory. The durable write stays on the store's worker.
 #include "bench_support.h"
+#include "desktop/content_view.h"
 #include "desktop/format_markdown.h"
 #include "desktop/markdown_text_input.h"
+#include "desktop/markdown_widget.h"
 #include "platform/settings_store.h"
 #include "platform/text_field.h"
 
@@ -13,13 +15,13 @@
 
 namespace {
 
-QString draftOfOneMegabyte()
+QString draftOf(int bytes)
 {
     const QString paragraph =
         QStringLiteral("## A heading\n\nSome *text* with a [link](http://127.0.0.1:9/x) and "
                        "`code`, 中文字符.\n\n");
     QString draft;
-    while (draft.size() < 1024 * 1024 / 2) // UTF-16: half a million code units are 1 MB
+    while (draft.size() < bytes / 2) // UTF-16: two bytes a code unit
         draft += paragraph;
     return draft;
 }
@@ -30,6 +32,37 @@ void typeCharacter(QWidget *field, QChar character)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(character));
     QApplication::sendEvent(field, &press);
     QApplication::sendEvent(field, &release);
+}
+
+// The whole road of one keystroke in the real workspace: the key event until the draft is in the
+// store's memory and the preview's document is rebuilt and laid out.
+double typedIntoWorkspace(int bytes)
+{
+    // The workspace restores the stored draft when it starts; make that draft the text to type in.
+    const QString draft = draftOf(bytes);
+    SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), draft);
+    ContentView workspace;
+    workspace.resize(1400, 700);
+    workspace.show();
+    TextHolder &holder = workspace.controller();
+    while (holder.text() != draft)
+        QCoreApplication::processEvents();
+    holder.setSelection(TextSelection::collapsed(int(draft.size() / 2)));
+    QCoreApplication::processEvents();
+    QWidget *field = workspace.editor()->textField();
+    field->setFocus();
+    std::vector<double> samples;
+    QElapsedTimer timer;
+    for (int i = 0; i < 30; ++i) {
+        timer.start();
+        typeCharacter(field, QLatin1Char('x'));
+        while (SettingsStore::instance().value(QStringLiteral("kest_tmp"))->size() !=
+               holder.text().size())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // layout and paint of the visible area
+        samples.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return BenchSupport::median(samples);
 }
 
 } // namespace
@@ -54,7 +87,7 @@ int main(int argc, char *argv[])
     MarkdownTextInput editor([](const QString &) {}, QString(), Qt::LeftToRight, actions, holder);
     editor.resize(700, 700);
     editor.show();
-    holder.setValue({draftOfOneMegabyte(), TextSelection::collapsed(300000), {}});
+    holder.setValue({draftOf(1024 * 1024), TextSelection::collapsed(300000), {}});
     QCoreApplication::processEvents();
     editor.textField()->setFocus();
 
@@ -68,6 +101,8 @@ int main(int argc, char *argv[])
         samples.push_back(timer.nsecsElapsed() / 1e6);
     }
     BenchSupport::report("keystroke_store_1MB_ms", BenchSupport::median(samples), "ms");
+    BenchSupport::report("keystroke_workspace_100KB_ms", typedIntoWorkspace(100 * 1024), "ms");
+    BenchSupport::report("keystroke_workspace_1MB_ms", typedIntoWorkspace(1024 * 1024), "ms");
     store.flush();
     return 0;
 }
