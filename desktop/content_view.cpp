@@ -5,7 +5,6 @@
 #include "platform/settings_store.h"
 #include "platform/theme.h"
 
-#include <QFrame>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,19 +19,15 @@ QList<MarkdownType> everyAction()
 } // namespace
 
 ContentView::ContentView(QWidget *parent)
-    : QWidget(parent), _controller(std::make_unique<TextHolder>()), m_divider(new QFrame(this)),
-      m_previewArea(new QWidget(this)), m_preview(new MarkdownWidget(m_previewArea))
+    : QWidget(parent), _controller(std::make_unique<TextHolder>()),
+      m_divider(Theme::hairline(this)), m_previewArea(new QWidget(this)),
+      m_preview(new MarkdownWidget(m_previewArea))
 {
     _getData();
     _controller->addListener([this] { _saveData(); });
 
     m_editor = new MarkdownTextInput([this](const QString &text) { showText(text); }, _markdownText,
                                      Qt::LeftToRight, everyAction(), *_controller, this);
-
-    m_divider->setAutoFillBackground(true);
-    QPalette dividerPalette = m_divider->palette();
-    dividerPalette.setColor(QPalette::Window, QColor::fromRgba(Theme::hairlineRgb));
-    m_divider->setPalette(dividerPalette);
 
     m_previewArea->setObjectName(QStringLiteral("preview_area"));
     m_preview->setStyleMode(0);

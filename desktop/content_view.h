@@ -8,7 +8,6 @@
 
 class MarkdownTextInput;
 class MarkdownWidget;
-class QFrame;
 
 // The editing workspace: the editor on the left, a 1 px line, the preview on the right. It owns
 // the text being edited and keeps it as a draft under `kest_tmp`, written after every change and
@@ -39,7 +38,7 @@ private:
     QString _markdownText;
     std::unique_ptr<TextHolder> _controller;
     MarkdownTextInput *m_editor;
-    QFrame *m_divider;
+    QWidget *m_divider;
     QWidget *m_previewArea;
     MarkdownWidget *m_preview;
 };

@@ -24,17 +24,6 @@ constexpr int iconSize = 24;
 constexpr int entryPadding = 10;
 constexpr QRgb hintRgb = 0x7F3F3D56;
 
-QFrame *hairline(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(Theme::hairlineRgb));
-    line->setPalette(palette);
-    return line;
-}
-
 } // namespace
 
 MarkdownTextInput::MarkdownTextInput(ChangeCallback onTextChange, const QString &initialText,
@@ -52,7 +41,9 @@ MarkdownTextInput::MarkdownTextInput(ChangeCallback onTextChange, const QString 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildToolbar(actions));
-    layout->addWidget(hairline(this));
+    QWidget *divider = Theme::hairline(this);
+    divider->setFixedHeight(1);
+    layout->addWidget(divider);
     buildTextField(textDirection);
     layout->addWidget(m_field, 1);
 }

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 void Theme::apply(QApplication &app)
 {
@@ -25,4 +26,14 @@ void Theme::apply(QApplication &app)
     QFont font = app.font();
     font.setPixelSize(bodyTextPixelSize);
     app.setFont(font);
+}
+
+QWidget *Theme::hairline(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(hairlineRgb));
+    line->setPalette(palette);
+    return line;
 }

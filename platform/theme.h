@@ -3,6 +3,7 @@
 #include <QColor>
 
 class QApplication;
+class QWidget;
 
 // The application's light theme, derived from the deep-purple swatch. Values not given by the
 // product are the usual light-theme defaults.
@@ -18,5 +19,8 @@ inline constexpr int bodyTextPixelSize = 14;
 
 // Installs the Fusion style with the theme's palette and the base font.
 void apply(QApplication &app);
+
+// A 1 px line in the app's divider colour; the caller fixes its width or height to 1.
+[[nodiscard]] QWidget *hairline(QWidget *parent);
 
 } // namespace Theme
