@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source tools/ensure_packages.sh
 kest_ensure_packages
-kest_build Release
+kest_build Release tarn-kest
 exec build/release/tarn-kest

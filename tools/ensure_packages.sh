@@ -41,12 +41,18 @@ kest_ensure_packages() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 }
 
-# Configures (once) and builds the tree in build/<type>.
+# Configures (once) and builds the tree in build/<type>: every target, or the ones named after
+# the type.
 kest_build() {
     local type=$1 dir
+    shift
     dir="build/$(echo "$type" | tr '[:upper:]' '[:lower:]')"
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
     fi
-    cmake --build "$dir" -j2
+    if [ $# -gt 0 ]; then
+        cmake --build "$dir" -j2 --target "$@"
+    else
+        cmake --build "$dir" -j2
+    fi
 }
