@@ -141,7 +141,10 @@ double firstRender(int bytes)
     return window.show(post(bytes));
 }
 
-double qtAttached(int bytes, int repetitions)
+// Qt's own Markdown import of the post into a shown QTextBrowser, as `import` does it, until the
+// browser has repainted.
+double qtImport(int bytes, int repetitions,
+                const std::function<void(QTextBrowser &, const QString &)> &import)
 {
     const QString text = post(bytes);
     std::vector<double> times;
@@ -151,7 +154,7 @@ double qtAttached(int bytes, int repetitions)
         browser.show();
         QCoreApplication::processEvents();
         times.push_back(millisecondsOf([&] {
-            browser.document()->setMarkdown(text);
+            import(browser, text);
             QCoreApplication::processEvents();
             browser.viewport()->repaint();
         }));
@@ -159,24 +162,22 @@ double qtAttached(int bytes, int repetitions)
     return BenchSupport::median(times);
 }
 
+// Into the document the browser already shows.
+double qtAttached(int bytes, int repetitions)
+{
+    return qtImport(bytes, repetitions, [](QTextBrowser &browser, const QString &text) {
+        browser.document()->setMarkdown(text);
+    });
+}
+
+// Into a detached document, then handed to the browser.
 double qtDetached(int bytes, int repetitions)
 {
-    const QString text = post(bytes);
-    std::vector<double> times;
-    for (int i = 0; i < repetitions; ++i) {
-        QTextBrowser browser;
-        browser.resize(700, 700);
-        browser.show();
-        QCoreApplication::processEvents();
-        times.push_back(millisecondsOf([&] {
-            auto *document = new QTextDocument(&browser);
-            document->setMarkdown(text);
-            browser.setDocument(document);
-            QCoreApplication::processEvents();
-            browser.viewport()->repaint();
-        }));
-    }
-    return BenchSupport::median(times);
+    return qtImport(bytes, repetitions, [](QTextBrowser &browser, const QString &text) {
+        auto *document = new QTextDocument(&browser);
+        document->setMarkdown(text);
+        browser.setDocument(document);
+    });
 }
 
 QString wideTable()
