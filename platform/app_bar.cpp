@@ -20,10 +20,10 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     m_back->setFixedSize(48, 48);
     // A round ink on the primary colour, never the style's raised white button.
     m_back->setFocusPolicy(Qt::NoFocus);
-    m_back->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; background: transparent; border-radius: 24px; }"
-        "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
-        "QToolButton:pressed { background: rgba(255, 255, 255, 80); }"));
+    m_back->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; border-radius: 24px; }"
+                       "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
+                       "QToolButton:pressed { background: rgba(255, 255, 255, 80); }"));
     m_back->setToolTip(tr("Back"));
     connect(m_back, &QToolButton::clicked, this, &AppBar::closePage);
 

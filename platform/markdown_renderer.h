@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/markdown_style_sheet.h"
-#include "platform/styled_run.h"
+#include "markdown_style_sheet.h"
+#include "styled_run.h"
 
 #include <QString>
 #include <QTextFormat>

@@ -1,6 +1,6 @@
 #include "markdown_style_sheet.h"
 
-#include "platform/theme.h"
+#include "theme.h"
 
 namespace {
 

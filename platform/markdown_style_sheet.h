@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/styled_run.h"
+#include "styled_run.h"
 
 #include <QColor>
 #include <QMarginsF>

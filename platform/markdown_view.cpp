@@ -1,6 +1,6 @@
 #include "markdown_view.h"
 
-#include "platform/image_loader.h"
+#include "image_loader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/markdown_renderer.h"
+#include "markdown_renderer.h"
 
 #include <QHash>
 #include <QImage>
