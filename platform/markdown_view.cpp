@@ -1,6 +1,7 @@
 #include "markdown_view.h"
 
 #include "image_loader.h"
+#include "preview_images.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
@@ -84,7 +85,8 @@ bool isBox(const QTextFrame *frame)
 
 MarkdownView::MarkdownView(QWidget *parent, ImageLoader *imageLoader)
     : QTextBrowser(parent), m_renderer(document()),
-      m_imageLoader(imageLoader ? imageLoader : &ImageLoader::shared())
+      m_images(
+          new PreviewImages(document(), imageLoader ? imageLoader : &ImageLoader::shared(), this))
 {
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -96,7 +98,6 @@ MarkdownView::MarkdownView(QWidget *parent, ImageLoader *imageLoader)
     viewport()->setAutoFillBackground(false);
     document()->setDocumentMargin(0);
     connect(this, &QTextBrowser::anchorClicked, this, &MarkdownView::tapLink);
-    connect(m_imageLoader, &ImageLoader::imageArrived, this, &MarkdownView::showArrivedImage);
 }
 
 void MarkdownView::setHighlighter(MarkdownRenderer::Highlighter highlighter)
@@ -139,86 +140,15 @@ qreal MarkdownView::naturalWidth(qreal limit) const
 
 QVariant MarkdownView::loadResource(int type, const QUrl &name)
 {
-    const QString address = MarkdownRenderer::imageAddress(name);
-    if (type != QTextDocument::ImageResource || address.isEmpty())
+    if (type != QTextDocument::ImageResource)
         return {};
-    const QString resourceName = name.toString(QUrl::FullyEncoded);
-    ServedImage &served = m_servedImages[resourceName];
-    served.image = m_imageLoader->image(address);
-    m_resourceNamesByKey[ImageLoader::cacheKey(address)].insert(resourceName);
-    return fitted(served);
-}
-
-// Pictures wider than the text are shown at the text's width.
-qreal MarkdownView::fittingWidth(const QImage &image) const
-{
-    const qreal textWidth = document()->textWidth();
-    return textWidth > 0 ? std::min<qreal>(image.width(), std::floor(textWidth)) : image.width();
-}
-
-QPixmap MarkdownView::fitted(ServedImage &served) const
-{
-    const qreal width = fittingWidth(served.image);
-    served.shownWidth = width;
-    if (width < served.image.width())
-        return QPixmap::fromImage(served.image.scaledToWidth(int(width), Qt::SmoothTransformation));
-    return QPixmap::fromImage(served.image);
-}
-
-// Arrivals come in bursts (a page of images failing at once); the blocks that show them are laid
-// out again once per burst.
-void MarkdownView::showArrivedImage(const QString &key)
-{
-    const bool relayoutScheduled = !m_changedImages.isEmpty();
-    for (const QString &name : m_resourceNamesByKey.value(key)) {
-        ServedImage &served = m_servedImages[name];
-        const QImage arrived = m_imageLoader->image(MarkdownRenderer::imageAddress(QUrl(name)));
-        if (arrived.cacheKey() == served.image.cacheKey())
-            continue;
-        served.image = arrived;
-        document()->addResource(QTextDocument::ImageResource, QUrl(name), fitted(served));
-        m_changedImages.insert(name);
-    }
-    if (!relayoutScheduled && !m_changedImages.isEmpty())
-        QMetaObject::invokeMethod(this, &MarkdownView::relayoutChangedImages, Qt::QueuedConnection);
-}
-
-void MarkdownView::relayoutChangedImages()
-{
-    relayoutImages(std::exchange(m_changedImages, {}));
+    return m_images->resource(name);
 }
 
 void MarkdownView::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
-    refitImages();
-}
-
-void MarkdownView::refitImages()
-{
-    QSet<QString> refitted;
-    for (auto it = m_servedImages.begin(); it != m_servedImages.end(); ++it) {
-        if (fittingWidth(it->image) == it->shownWidth)
-            continue;
-        document()->addResource(QTextDocument::ImageResource, QUrl(it.key()), fitted(*it));
-        refitted.insert(it.key());
-    }
-    relayoutImages(refitted);
-}
-
-void MarkdownView::relayoutImages(const QSet<QString> &resourceNames)
-{
-    if (resourceNames.isEmpty())
-        return;
-    QTextDocument *doc = document();
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QTextCharFormat format = fragment.charFormat();
-            if (format.isImageFormat() && resourceNames.contains(format.toImageFormat().name()))
-                doc->markContentsDirty(fragment.position(), fragment.length());
-        }
-    }
+    m_images->refit();
 }
 
 void MarkdownView::mousePressEvent(QMouseEvent *event)

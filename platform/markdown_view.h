@@ -2,14 +2,12 @@
 
 #include "markdown_renderer.h"
 
-#include <QHash>
-#include <QImage>
-#include <QSet>
 #include <QTextBrowser>
 
 #include <functional>
 
 class ImageLoader;
+class PreviewImages;
 
 // A read-only, non-selectable view of rendered Markdown. Links show a hand and report a click to
 // the link-tap handler instead of opening anything; code blocks and block quotes sit on rounded
@@ -44,27 +42,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct ServedImage {
-        QImage image;     // as loaded
-        qreal shownWidth; // as handed to the document
-    };
-
     void tapLink();
-    void showArrivedImage(const QString &key);
-    void relayoutChangedImages();
-    void refitImages();
-    void relayoutImages(const QSet<QString> &resourceNames);
-    [[nodiscard]] qreal fittingWidth(const QImage &image) const;
-    [[nodiscard]] QPixmap fitted(ServedImage &served) const;
     void paintBoxes(QPainter &painter, const QTextFrame *frame, const QRectF &visible) const;
     void paintRules(QPainter &painter, const QRectF &visible) const;
     [[nodiscard]] qreal contentRight(const QTextFrame *frame) const;
 
     MarkdownRenderer m_renderer;
-    ImageLoader *m_imageLoader;
+    PreviewImages *m_images;
     LinkTapHandler m_linkTapHandler;
     QPoint m_pressPosition;
-    QHash<QString, ServedImage> m_servedImages;         // by resource name
-    QHash<QString, QSet<QString>> m_resourceNamesByKey; // by the loader's cache key
-    QSet<QString> m_changedImages;                      // arrived, not laid out yet
 };

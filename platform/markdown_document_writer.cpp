@@ -1,0 +1,746 @@
+#include "markdown_document_writer.h"
+
+#include "markdown_recording.h"
+
+#include <md4c.h>
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Quote boxes nested deeper than this are drawn inside the deepest one: Qt lays frames out
+// recursively, and a line of 50,000 ">" must not exhaust the stack.
+constexpr int maxQuoteFrames = 16;
+// Lists nested deeper than this are indented no further.
+constexpr int maxIndentLevel = 16;
+// Table columns beyond this are not shown: Qt's table layout grows costly with every column, and a
+// runaway delimiter row must not freeze the preview.
+constexpr int maxTableColumns = 64;
+// Qt's lists (6.4) always count from 1; a list that starts later begins with this many hidden
+// items at most. Lists starting at 0 or beyond write their numbers as text.
+constexpr unsigned maxHiddenListItems = 1000;
+
+// Writing elements into the document.
+
+QTextCharFormat charFormat(const TextStyle &style)
+{
+    QTextCharFormat format;
+    style.applyTo(format);
+    return format;
+}
+
+QTextFrameFormat boxFrame(const BoxDecoration &box, qreal padding)
+{
+    QTextFrameFormat format;
+    format.setPadding(padding + box.borderWidth);
+    format.setProperty(MarkdownProperty::boxBackground, box.background);
+    format.setProperty(MarkdownProperty::boxBorderWidth, box.borderWidth);
+    format.setProperty(MarkdownProperty::boxBorderColor, box.borderColor);
+    format.setProperty(MarkdownProperty::boxCornerRadius, box.cornerRadius);
+    return format;
+}
+
+// Characters that QTextCursor::insertText would turn into blocks or frames.
+bool isStructuralCharacter(QChar ch)
+{
+    const char16_t unit = ch.unicode();
+    return unit == u'\n' || unit == u'\r' || unit == 0x2029 || unit == 0xFDD0 || unit == 0xFDD1;
+}
+
+QString inlineText(QString text)
+{
+    const auto first = std::find_if(text.cbegin(), text.cend(), isStructuralCharacter);
+    if (first == text.cend())
+        return text;
+    const qsizetype from = first - text.cbegin();
+    QChar *const end = text.data() + text.size();
+    for (QChar *ch = text.data() + from; ch != end; ++ch) {
+        if (!isStructuralCharacter(*ch))
+            continue;
+        const char16_t unit = ch->unicode();
+        *ch = unit == 0x2029                       ? QChar(QChar::LineSeparator)
+              : (unit == 0xFDD0 || unit == 0xFDD1) ? QChar(QChar::ReplacementCharacter)
+                                                   : QChar(u' ');
+    }
+    return text;
+}
+
+struct StyledSegment {
+    QString text;
+    QTextCharFormat format;
+};
+
+void appendSegments(const StyledRun &run, const TextStyle &inherited,
+                    std::vector<StyledSegment> &out)
+{
+    const TextStyle style = run.style ? inherited.mergedWith(*run.style) : inherited;
+    if (run.text && !run.text->isEmpty())
+        out.push_back({*run.text, charFormat(style)});
+    for (const StyledRun &child : run.children)
+        appendSegments(child, style, out);
+}
+
+void copyLink(const QTextCharFormat &from, QTextCharFormat &to)
+{
+    if (!from.isAnchor())
+        return;
+    to.setAnchor(true);
+    to.setAnchorHref(from.anchorHref());
+    to.setProperty(MarkdownProperty::linkTitle, from.property(MarkdownProperty::linkTitle));
+}
+
+Qt::Alignment cellAlignment(unsigned align, Qt::Alignment unspecified)
+{
+    switch (align) {
+    case MD_ALIGN_LEFT:
+        return Qt::AlignLeft;
+    case MD_ALIGN_CENTER:
+        return Qt::AlignHCenter;
+    case MD_ALIGN_RIGHT:
+        return Qt::AlignRight;
+    default:
+        return unspecified;
+    }
+}
+
+// Writes one top-level element at a time through a cursor. Every element starts with a block of
+} // namespace
+
+QTextBlockFormat spacerBlockFormat()
+{
+    QTextBlockFormat format;
+    format.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    format.setProperty(MarkdownProperty::spacer, true);
+    return format;
+}
+
+SheetFormats::SheetFormats(const MarkdownStyleSheet &effectiveSheet) : sheet(effectiveSheet)
+{
+    ruleBlock.setLineHeight(sheet.horizontalRuleWidth, QTextBlockFormat::FixedHeight);
+    ruleBlock.setProperty(MarkdownProperty::horizontalRule, sheet.horizontalRuleColor);
+
+    codeLineBlock.setNonBreakableLines(true);
+    codeLineChar = charFormat(sheet.codeBlock);
+    codeFrame = boxFrame(sheet.codeBlockDecoration, sheet.codeBlockPadding);
+    quoteFrame = boxFrame(sheet.blockquoteDecoration, sheet.blockquotePadding);
+
+    table.setBorder(sheet.tableBorderWidth);
+    table.setBorderBrush(sheet.tableBorderColor);
+    table.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    table.setBorderCollapse(true);
+    table.setCellSpacing(0);
+    table.setCellPadding(0);
+    table.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    cell.setLeftPadding(sheet.tableCellPadding.left());
+    cell.setTopPadding(sheet.tableCellPadding.top());
+    cell.setRightPadding(sheet.tableCellPadding.right());
+    cell.setBottomPadding(sheet.tableCellPadding.bottom());
+
+    bulletChar = charFormat(sheet.listBullet);
+}
+
+// its own and ends with a root-level block (frames are followed by a spacer), so elements can be
+// removed and written again independently of their neighbours.
+class ElementWriter
+{
+public:
+    ElementWriter(QTextCursor &cursor, const SheetFormats &formats,
+                  const MarkdownRenderer::Highlighter &highlighter)
+        : c(cursor), f(formats), s(formats.sheet), m_highlighter(highlighter)
+    {
+    }
+
+    // Writes `ops` in new blocks after the cursor's block and leaves the cursor at the end of the
+    // element's last block. The first element of the document gets no spacing above it.
+    // Lists, frames and tables written so far.
+    [[nodiscard]] int objectsCreated() const { return m_objectsCreated; }
+
+    void write(std::string_view ops, bool firstInDocument)
+    {
+        m_stack.assign(1, Container(Kind::document));
+        m_stack.back().hadChild = !firstInDocument;
+        m_pendingSpacing = 0;
+        m_blockFresh = false;
+        m_quoteDepth = 0;
+        m_quoteFrames = 0;
+        m_inCode = false;
+        m_skippingCell = false;
+        closeLeaf();
+        OpReader reader(ops);
+        while (!reader.atEnd())
+            apply(reader);
+    }
+
+private:
+    enum class Kind { document, quote, list, item, table };
+    enum class Leaf { paragraph, heading, tableHead, tableBody };
+
+    struct Container {
+        explicit Container(Kind kind) : kind(kind) {}
+
+        Kind kind;
+        bool hadChild = false;
+        int level = 0;               // list, item: nesting level inside the innermost box
+        QTextFrame *frame = nullptr; // quote (when boxed), table
+        // list
+        bool ordered = false;
+        unsigned start = 1;
+        unsigned written = 0;
+        QTextList *list = nullptr;
+        // item
+        bool itemPending = false; // its marker block is not written yet
+        unsigned task = 0;        // 0 none, 1 open, 2 done
+        // table
+        int row = -1;
+        int column = -1;
+        int rows = 0;
+        int columns = 0;
+    };
+
+    struct Span {
+        TextStyle style;
+        QTextCharFormat format;
+    };
+
+    void apply(OpReader &reader)
+    {
+        switch (reader.op()) {
+        case Op::enterBlock:
+            enterBlock(reader.type(), reader);
+            break;
+        case Op::leaveBlock:
+            leaveBlock(reader.type());
+            break;
+        case Op::enterSpan:
+            enterSpan(reader.type(), reader);
+            break;
+        case Op::leaveSpan:
+            reader.type();
+            if (m_spans.size() > 1)
+                m_spans.pop_back();
+            break;
+        case Op::text:
+            reader.type();
+            writeText(reader.bytes());
+            break;
+        case Op::image:
+            reader.type();
+            writeImage(reader.bytes());
+            break;
+        }
+    }
+
+    void enterBlock(unsigned type, OpReader &reader)
+    {
+        switch (type) {
+        case MD_BLOCK_QUOTE:
+            beginChild(false);
+            openQuote();
+            break;
+        case MD_BLOCK_UL:
+            beginChild(false);
+            openList(false, 1);
+            break;
+        case MD_BLOCK_OL: {
+            const unsigned start = reader.number();
+            beginChild(false);
+            openList(true, start);
+            break;
+        }
+        case MD_BLOCK_LI: {
+            const unsigned task = reader.number();
+            beginChild(false);
+            openItem(task);
+            break;
+        }
+        case MD_BLOCK_HR:
+            beginChild(false);
+            writeRule();
+            break;
+        case MD_BLOCK_H: {
+            const int level = int(reader.number());
+            beginChild(true);
+            openLeaf(Leaf::heading, level);
+            break;
+        }
+        case MD_BLOCK_P:
+            beginChild(true);
+            openLeaf(Leaf::paragraph);
+            break;
+        case MD_BLOCK_CODE:
+            beginChild(false);
+            m_inCode = true;
+            m_code.clear();
+            break;
+        case MD_BLOCK_TABLE: {
+            const int columns = int(reader.number());
+            const int rows = int(reader.number());
+            beginChild(false);
+            openTable(rows, columns);
+            break;
+        }
+        case MD_BLOCK_TR:
+            ++m_stack.back().row;
+            m_stack.back().column = -1;
+            break;
+        case MD_BLOCK_TH:
+        case MD_BLOCK_TD:
+            openCell(type == MD_BLOCK_TH, reader.number());
+            break;
+        default: // head and body of a table
+            break;
+        }
+    }
+
+    void leaveBlock(unsigned type)
+    {
+        switch (type) {
+        case MD_BLOCK_QUOTE:
+            closeQuote();
+            break;
+        case MD_BLOCK_UL:
+        case MD_BLOCK_OL:
+            m_stack.pop_back();
+            break;
+        case MD_BLOCK_LI:
+            closeLeaf();
+            if (m_stack.back().itemPending)
+                writeItemBlock(QTextBlockFormat());
+            m_stack.pop_back();
+            break;
+        case MD_BLOCK_CODE:
+            m_inCode = false;
+            writeCode();
+            break;
+        case MD_BLOCK_TABLE:
+            closeTable();
+            break;
+        case MD_BLOCK_TH:
+        case MD_BLOCK_TD:
+            closeLeaf();
+            m_skippingCell = false;
+            break;
+        default: // paragraphs, headings, rules, table rows
+            closeLeaf();
+            break;
+        }
+    }
+
+    // A block starts inside the innermost container: it ends a tight list item's text, gets the
+    // spacing between siblings, and puts a list item's marker on a line of its own when the item
+    // does not start with text.
+    void beginChild(bool leaf)
+    {
+        closeLeaf();
+        Container &parent = m_stack.back();
+        if (parent.kind == Kind::item && parent.itemPending && !leaf)
+            writeItemBlock(QTextBlockFormat());
+        if (parent.hadChild)
+            m_pendingSpacing = s.blockSpacing;
+        parent.hadChild = true;
+    }
+
+    qreal takeSpacing() { return std::exchange(m_pendingSpacing, 0); }
+
+    // The level that blocks inside the innermost list item are indented by.
+    [[nodiscard]] int indentLevel() const
+    {
+        for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
+            if (it->kind == Kind::item || it->kind == Kind::list)
+                return it->kind == Kind::item ? it->level : it->level - 1;
+            if (it->frame)
+                return 0;
+        }
+        return 0;
+    }
+
+    // A new block after the cursor's block, or the fresh empty block a frame or cell starts with.
+    void newBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat)
+    {
+        if (m_blockFresh) {
+            c.setBlockFormat(format);
+            c.setBlockCharFormat(charFormat);
+            m_blockFresh = false;
+        } else {
+            c.insertBlock(format, charFormat);
+        }
+    }
+
+    void createBlock(QTextBlockFormat format, const QTextCharFormat &charFormat)
+    {
+        const qreal spacing = takeSpacing();
+        if (spacing > 0)
+            format.setTopMargin(spacing);
+        newBlock(format, charFormat);
+    }
+
+    // Frames and tables start below a spacer block, so that the block before them keeps its own
+    // end.
+    QTextFrame *openFrame(QTextFrameFormat format)
+    {
+        placeBox(format);
+        newBlock(f.spacerBlock, f.spacerChar);
+        QTextFrame *frame = c.insertFrame(format);
+        ++m_objectsCreated;
+        m_blockFresh = true;
+        return frame;
+    }
+
+    void placeBox(QTextFrameFormat &format)
+    {
+        const qreal spacing = takeSpacing();
+        if (spacing > 0)
+            format.setTopMargin(spacing);
+        if (const int level = indentLevel(); level > 0)
+            format.setLeftMargin(level * s.listIndent);
+    }
+
+    void closeFrame(QTextFrame *frame)
+    {
+        if (m_blockFresh) // nothing was written into it
+            newBlock(f.spacerBlock, f.spacerChar);
+        c.setPosition(frame->lastPosition() + 1);
+        c.setBlockFormat(f.spacerBlock);
+        c.setBlockCharFormat(f.spacerChar);
+    }
+
+    void openQuote()
+    {
+        Container quote(Kind::quote);
+        if (m_quoteFrames < maxQuoteFrames) {
+            quote.frame = openFrame(f.quoteFrame);
+            ++m_quoteFrames;
+        }
+        ++m_quoteDepth;
+        m_stack.push_back(quote);
+    }
+
+    void closeQuote()
+    {
+        const Container quote = m_stack.back();
+        m_stack.pop_back();
+        --m_quoteDepth;
+        if (quote.frame) {
+            closeFrame(quote.frame);
+            --m_quoteFrames;
+        }
+    }
+
+    void openList(bool ordered, unsigned start)
+    {
+        Container list(Kind::list);
+        list.level = std::min(indentLevel() + 1, maxIndentLevel);
+        list.ordered = ordered;
+        list.start = start;
+        m_stack.push_back(list);
+    }
+
+    void openItem(unsigned task)
+    {
+        Container item(Kind::item);
+        item.level = m_stack.back().level;
+        item.itemPending = true;
+        item.task = task;
+        m_stack.push_back(item);
+    }
+
+    [[nodiscard]] bool writesNumbersAsText(const Container &list) const
+    {
+        return list.ordered && (list.start == 0 || list.start > maxHiddenListItems + 1);
+    }
+
+    // The block that carries a list item's marker; `format` is that of the text it starts with.
+    void writeItemBlock(QTextBlockFormat format)
+    {
+        Container &item = m_stack.back();
+        Container &list = m_stack[m_stack.size() - 2];
+        item.itemPending = false;
+        if (item.task != 0)
+            format.setMarker(item.task == 2 ? QTextBlockFormat::MarkerType::Checked
+                                            : QTextBlockFormat::MarkerType::Unchecked);
+        const unsigned number = list.start + list.written++;
+        if (writesNumbersAsText(list)) {
+            format.setIndent(list.level);
+            createBlock(format, f.bulletChar);
+            c.insertText(QString::number(number) + QStringLiteral(". "), f.bulletChar);
+            return;
+        }
+        if (!list.list && list.ordered && list.start > 1)
+            writeHiddenItems(list);
+        if (list.list)
+            format.setObjectIndex(list.list->objectIndex());
+        createBlock(format, f.bulletChar);
+        if (!list.list)
+            list.list = c.createList(listFormat(list));
+        ++m_objectsCreated;
+    }
+
+    [[nodiscard]] static QTextListFormat listFormat(const Container &list)
+    {
+        QTextListFormat format;
+        format.setStyle(list.ordered ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
+        format.setIndent(list.level);
+        return format;
+    }
+
+    // Lets a list that starts at a later number count from there.
+    void writeHiddenItems(Container &list)
+    {
+        for (unsigned i = 1; i < list.start; ++i) {
+            QTextBlockFormat format = f.spacerBlock;
+            if (list.list)
+                format.setObjectIndex(list.list->objectIndex());
+            newBlock(format, f.spacerChar);
+            if (!list.list)
+                list.list = c.createList(listFormat(list));
+            ++m_objectsCreated;
+            c.block().setVisible(false);
+        }
+    }
+
+    void openLeaf(Leaf leaf, int level = 0, Qt::Alignment alignment = Qt::AlignLeft)
+    {
+        const TextStyle style = leafStyle(leaf, level);
+        QTextBlockFormat format;
+        if (leaf == Leaf::heading)
+            format.setHeadingLevel(level);
+        if (leaf == Leaf::tableHead || leaf == Leaf::tableBody)
+            format.setAlignment(alignment);
+        const QTextCharFormat textFormat = charFormat(style);
+        const Container &top = m_stack.back();
+        if (top.kind == Kind::item && top.itemPending) {
+            writeItemBlock(format);
+        } else if (top.kind == Kind::table) {
+            // A cell's first block keeps its format in the cell's own marker, with the padding.
+            QTextCharFormat cellFormat = f.cell;
+            cellFormat.merge(textFormat);
+            createBlock(format, cellFormat);
+        } else {
+            if (top.kind == Kind::item)
+                format.setIndent(top.level);
+            createBlock(format, textFormat);
+        }
+        m_spans.assign(1, Span{style, textFormat});
+    }
+
+    void closeLeaf() { m_spans.clear(); }
+
+    [[nodiscard]] TextStyle leafStyle(Leaf leaf, int level) const
+    {
+        const TextStyle *own = nullptr;
+        switch (leaf) {
+        case Leaf::paragraph:
+            return m_quoteDepth > 0 ? s.blockquote : s.p;
+        case Leaf::heading:
+            own = &s.heading(level);
+            break;
+        case Leaf::tableHead:
+            own = &s.tableHead;
+            break;
+        case Leaf::tableBody:
+            own = &s.tableBody;
+            break;
+        }
+        return m_quoteDepth > 0 ? s.blockquote.mergedWith(*own) : *own;
+    }
+
+    void ensureLeaf()
+    {
+        if (m_spans.empty())
+            openLeaf(Leaf::paragraph);
+    }
+
+    [[nodiscard]] bool ignoringInline() const { return m_skippingCell; }
+
+    void writeText(std::string_view bytes)
+    {
+        if (m_inCode) {
+            m_code.append(bytes);
+            return;
+        }
+        if (ignoringInline())
+            return;
+        ensureLeaf();
+        const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        c.insertText(inlineText(text), m_spans.back().format);
+    }
+
+    void writeImage(std::string_view address)
+    {
+        if (m_inCode || ignoringInline())
+            return;
+        ensureLeaf();
+        QTextImageFormat image;
+        image.setName(MarkdownRenderer::imageResourceName(
+            QString::fromUtf8(address.data(), qsizetype(address.size()))));
+        copyLink(m_spans.back().format, image);
+        c.insertImage(image);
+    }
+
+    void enterSpan(unsigned type, OpReader &reader)
+    {
+        std::string_view href;
+        std::string_view title;
+        if (type == MD_SPAN_A) {
+            href = reader.bytes();
+            title = reader.bytes();
+        }
+        if (ignoringInline() || m_inCode)
+            return;
+        ensureLeaf();
+        const Span &outer = m_spans.back();
+        Span span;
+        span.style = outer.style.mergedWith(spanStyle(type));
+        span.format = charFormat(span.style);
+        copyLink(outer.format, span.format);
+        if (type == MD_SPAN_A) {
+            span.format.setAnchor(true);
+            span.format.setAnchorHref(QString::fromUtf8(href.data(), qsizetype(href.size())));
+            span.format.setProperty(MarkdownProperty::linkTitle,
+                                    QString::fromUtf8(title.data(), qsizetype(title.size())));
+        }
+        m_spans.push_back(span);
+    }
+
+    [[nodiscard]] const TextStyle &spanStyle(unsigned type) const
+    {
+        static const TextStyle none;
+        switch (type) {
+        case MD_SPAN_EM:
+            return s.em;
+        case MD_SPAN_STRONG:
+            return s.strong;
+        case MD_SPAN_A:
+            return s.a;
+        case MD_SPAN_CODE:
+            return s.code;
+        case MD_SPAN_DEL:
+            return s.del;
+        default:
+            return none;
+        }
+    }
+
+    void writeRule()
+    {
+        QTextBlockFormat format = f.ruleBlock;
+        if (const int level = indentLevel(); level > 0)
+            format.setIndent(level);
+        createBlock(format, f.spacerChar);
+    }
+
+    void writeCode()
+    {
+        QString code = QString::fromUtf8(m_code.data(), qsizetype(m_code.size()));
+        if (code.endsWith(u'\n'))
+            code.chop(1);
+        std::vector<StyledSegment> segments;
+        if (m_highlighter)
+            appendSegments(m_highlighter(code), s.codeBlock, segments);
+        else
+            segments.push_back({code, f.codeLineChar});
+
+        QTextFrame *frame = openFrame(f.codeFrame);
+        newBlock(f.codeLineBlock, f.codeLineChar);
+        for (const StyledSegment &segment : segments) {
+            const QStringList lines = segment.text.split(u'\n');
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    c.insertBlock(f.codeLineBlock, f.codeLineChar);
+                if (!lines[i].isEmpty())
+                    c.insertText(inlineText(lines[i]), segment.format);
+            }
+        }
+        closeFrame(frame);
+    }
+
+    void openTable(int rows, int columns)
+    {
+        const int shown = std::min(columns, maxTableColumns);
+        QTextTableFormat format = f.table;
+        format.setColumnWidthConstraints(
+            QList<QTextLength>(shown, QTextLength(QTextLength::PercentageLength, 100.0 / shown)));
+        format.setHeaderRowCount(1);
+        placeBox(format);
+        newBlock(f.spacerBlock, f.spacerChar);
+        QTextTable *table = c.insertTable(rows, shown, format);
+        ++m_objectsCreated;
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < shown; ++column)
+                table->cellAt(row, column).setFormat(f.cell);
+        }
+        Container container(Kind::table);
+        container.frame = table;
+        container.rows = rows;
+        container.columns = shown;
+        m_stack.push_back(container);
+    }
+
+    void openCell(bool head, unsigned align)
+    {
+        Container &table = m_stack.back();
+        ++table.column;
+        if (table.column >= table.columns || table.row >= table.rows) {
+            m_skippingCell = true;
+            return;
+        }
+        const auto *qtTable = static_cast<QTextTable *>(table.frame);
+        c.setPosition(qtTable->cellAt(table.row, table.column).firstPosition());
+        m_blockFresh = true;
+        const Qt::Alignment alignment =
+            cellAlignment(align, head ? s.tableHeadAlignment : Qt::AlignLeft);
+        openLeaf(head ? Leaf::tableHead : Leaf::tableBody, 0, alignment);
+    }
+
+    void closeTable()
+    {
+        closeLeaf();
+        QTextFrame *table = m_stack.back().frame;
+        m_stack.pop_back();
+        m_blockFresh = false;
+        closeFrame(table);
+    }
+
+    QTextCursor &c;
+    const SheetFormats &f;
+    const MarkdownStyleSheet &s;
+    const MarkdownRenderer::Highlighter &m_highlighter;
+
+    std::vector<Container> m_stack;
+    std::vector<Span> m_spans; // empty while no text block is open
+    qreal m_pendingSpacing = 0;
+    bool m_blockFresh = false;
+    int m_quoteDepth = 0;
+    int m_quoteFrames = 0;
+    bool m_inCode = false;
+    std::string m_code;
+    bool m_skippingCell = false;
+    int m_objectsCreated = 0;
+};
+
+MarkdownDocumentWriter::MarkdownDocumentWriter(QTextCursor &cursor, const SheetFormats &formats,
+                                               const MarkdownRenderer::Highlighter &highlighter)
+    : d(std::make_unique<ElementWriter>(cursor, formats, highlighter))
+{
+}
+
+MarkdownDocumentWriter::~MarkdownDocumentWriter() = default;
+
+void MarkdownDocumentWriter::write(std::string_view ops, bool firstInDocument)
+{
+    d->write(ops, firstInDocument);
+}
+
+int MarkdownDocumentWriter::objectsCreated() const
+{
+    return d->objectsCreated();
+}

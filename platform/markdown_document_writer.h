@@ -1,0 +1,49 @@
+#pragma once
+
+#include "markdown_renderer.h"
+
+#include <QTextFormat>
+
+#include <memory>
+#include <string_view>
+
+class ElementWriter;
+class QTextCursor;
+
+// The empty, zero-height block that Qt needs around frames and at the document's ends.
+[[nodiscard]] QTextBlockFormat spacerBlockFormat();
+
+// Everything the sheet decides, turned once into Qt formats.
+struct SheetFormats {
+    explicit SheetFormats(const MarkdownStyleSheet &effectiveSheet);
+
+    MarkdownStyleSheet sheet;
+    QTextBlockFormat spacerBlock = spacerBlockFormat();
+    QTextCharFormat spacerChar;
+    QTextBlockFormat ruleBlock;
+    QTextBlockFormat codeLineBlock;
+    QTextCharFormat codeLineChar;
+    QTextFrameFormat codeFrame;
+    QTextFrameFormat quoteFrame;
+    QTextTableFormat table;
+    QTextTableCellFormat cell;
+    QTextCharFormat bulletChar;
+};
+
+// Writes recorded top-level elements into a document, one at a time, through a cursor.
+class MarkdownDocumentWriter
+{
+public:
+    MarkdownDocumentWriter(QTextCursor &cursor, const SheetFormats &formats,
+                           const MarkdownRenderer::Highlighter &highlighter);
+    ~MarkdownDocumentWriter();
+
+    // Writes `ops` in new blocks after the cursor's block and leaves the cursor at the end of the
+    // element's last block. The first element of the document gets no spacing above it.
+    void write(std::string_view ops, bool firstInDocument);
+    // Lists, frames and tables written so far.
+    [[nodiscard]] int objectsCreated() const;
+
+private:
+    std::unique_ptr<ElementWriter> d;
+};
