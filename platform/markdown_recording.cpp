@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -287,7 +288,25 @@ private:
 
 } // namespace
 
-ParsedText MarkdownRecording::parse(const QByteArray &utf8)
+ParsedText MarkdownRecording::parse(const QString &text)
 {
-    return MarkdownParser::parse(utf8);
+    return MarkdownParser::parse(text.toUtf8());
+}
+
+ParseChange MarkdownRecording::update(const QString &text)
+{
+    ParsedText next = parse(text);
+    const size_t oldCount = m_parsed.elementCount();
+    const size_t newCount = next.elementCount();
+    const size_t common = std::min(oldCount, newCount);
+    size_t prefix = 0;
+    while (prefix < common && m_parsed.element(prefix) == next.element(prefix))
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < common - prefix &&
+           m_parsed.element(oldCount - 1 - suffix) == next.element(newCount - 1 - suffix))
+        ++suffix;
+    m_text = text;
+    m_parsed = std::move(next);
+    return {prefix, oldCount - suffix, newCount - suffix};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <cstring>
@@ -15,9 +16,17 @@
 
 enum class Op : unsigned char { enterBlock, leaveBlock, enterSpan, leaveSpan, text, image };
 
+// Where a top-level element's source lies in the text, in UTF-16 units: [begin, end).
+struct SourceRange {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    bool operator==(const SourceRange &) const = default;
+};
+
 struct ParsedText {
     std::string ops;
-    std::vector<size_t> elementEnds; // element i spans [end of i - 1, end of i)
+    std::vector<size_t> elementEnds;  // element i spans [end of i - 1, end of i)
+    std::vector<SourceRange> sources; // one per element
 
     [[nodiscard]] size_t elementCount() const { return elementEnds.size(); }
     [[nodiscard]] std::string_view element(size_t i) const
@@ -55,9 +64,30 @@ private:
     size_t m_at = 0;
 };
 
-namespace MarkdownRecording {
+// Which elements an update replaced: the old elements [first, oldEnd) gave way to the new
+// elements [first, newEnd). The elements before `first` are unchanged; those after the change are
+// byte-identical to the old ones at the same distance from the end.
+struct ParseChange {
+    size_t first = 0;
+    size_t oldEnd = 0;
+    size_t newEnd = 0;
+    bool operator==(const ParseChange &) const = default;
+};
 
-// md4c's account of `utf8` (GitHub dialect), recorded as operations cut into top-level elements.
-[[nodiscard]] ParsedText parse(const QByteArray &utf8);
+// The recorded parse of a text that changes a little at a time (GitHub dialect, by md4c).
+class MarkdownRecording
+{
+public:
+    [[nodiscard]] const ParsedText &parsed() const { return m_parsed; }
+    [[nodiscard]] const QString &text() const { return m_text; }
 
-} // namespace MarkdownRecording
+    // Brings the parse up to date with `text`. The parse afterwards equals `parse(text)`.
+    ParseChange update(const QString &text);
+
+    // The parse of `text` from scratch.
+    [[nodiscard]] static ParsedText parse(const QString &text);
+
+private:
+    QString m_text;
+    ParsedText m_parsed;
+};

@@ -29,8 +29,7 @@ struct MarkdownRenderer::State {
     bool highlighterChanged = false;
     std::optional<MarkdownStyleSheet> givenSheet;
     std::optional<SheetFormats> formats;
-    QString text;
-    ParsedText shown;
+    MarkdownRecording recording;
     std::vector<int> lengths; // characters of each shown element
     bool prepared = false;
     int lastWritten = 0;
@@ -43,7 +42,6 @@ struct MarkdownRenderer::State {
         QTextCursor cursor(document);
         cursor.setBlockFormat(spacerBlockFormat());
         cursor.insertBlock(spacerBlockFormat(), QTextCharFormat());
-        shown = ParsedText();
         lengths.clear();
         objectsCreated = 0;
         prepared = true;
@@ -74,7 +72,7 @@ void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet 
     const bool sheetChanged = !d->givenSheet || !(*d->givenSheet == sheet);
     const bool compact = d->objectsCreated > objectsBeforeCompaction;
     const bool rewriteAll = sheetChanged || d->highlighterChanged || !d->prepared || compact;
-    if (!rewriteAll && markdown == d->text) {
+    if (!rewriteAll && markdown == d->recording.text()) {
         d->lastWritten = 0;
         return;
     }
@@ -83,27 +81,22 @@ void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet 
         d->formats.emplace(MarkdownStyleSheet::fromTheme().mergedWith(sheet));
         d->document->setIndentWidth(d->formats->sheet.listIndent);
     }
-    d->text = markdown;
     d->highlighterChanged = false;
-    ParsedText next = MarkdownRecording::parse(markdown.toUtf8());
-
-    const size_t oldCount = d->shown.elementCount();
+    const size_t oldCount = d->lengths.size();
+    ParseChange change = d->recording.update(markdown);
+    const ParsedText &next = d->recording.parsed();
     const size_t newCount = next.elementCount();
-    // An element keeps its output only at a position that is first in the document exactly when
-    // its old one was: the first element has no spacing above it.
-    const auto same = [&](size_t oldIndex, size_t newIndex) {
-        return (oldIndex == 0) == (newIndex == 0) &&
-               d->shown.element(oldIndex) == next.element(newIndex);
-    };
-    size_t prefix = 0;
-    size_t suffix = 0;
-    if (!rewriteAll) {
-        const size_t common = std::min(oldCount, newCount);
-        while (prefix < common && same(prefix, prefix))
-            ++prefix;
-        while (suffix < common - prefix && same(oldCount - 1 - suffix, newCount - 1 - suffix))
-            ++suffix;
+    if (rewriteAll)
+        change = {0, oldCount, newCount};
+    // The first element of the document has no spacing above it, so an element that becomes or
+    // stops being the first is written again.
+    if (change.first == 0 && (change.oldEnd == 0) != (change.newEnd == 0) &&
+        change.oldEnd < oldCount && change.newEnd < newCount) {
+        ++change.oldEnd;
+        ++change.newEnd;
     }
+    const size_t prefix = change.first;
+    const size_t suffix = oldCount - change.oldEnd;
 
     if (!d->prepared || compact)
         d->prepare();
@@ -134,7 +127,6 @@ void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet 
 
     d->lengths.erase(d->lengths.begin() + qsizetype(prefix), d->lengths.end() - qsizetype(suffix));
     d->lengths.insert(d->lengths.begin() + qsizetype(prefix), written.begin(), written.end());
-    d->shown = std::move(next);
     d->lastWritten = int(written.size());
 }
 
