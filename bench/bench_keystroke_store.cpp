@@ -78,13 +78,13 @@ int main(int argc, char *argv[])
     // The workspace's wiring: its listener stores the draft, then the editor reports the text.
     TextHolder holder;
     QObject workspace;
-    holder.addListener([&] {
+    QObject::connect(&holder, &TextHolder::changed, [&] {
         SettingsStore::obtain(&workspace, [&](SettingsStore &s) {
             s.setValue(QStringLiteral("kest_tmp"), holder.text());
         });
     });
     QList<MarkdownType> actions(std::begin(allMarkdownTypes), std::end(allMarkdownTypes));
-    MarkdownTextInput editor([](const QString &) {}, QString(), Qt::LeftToRight, actions, holder);
+    MarkdownTextInput editor([](const QString &) {}, QString(), Qt::LeftToRight, actions, &holder);
     editor.resize(700, 700);
     editor.show();
     holder.setValue({draftOf(1024 * 1024), TextSelection::collapsed(300000), {}});

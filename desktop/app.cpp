@@ -1,10 +1,18 @@
 #include "app.h"
 
+#include "desktop/app_commands.h"
+#include "desktop/config_view.h"
+#include "desktop/content_view.h"
 #include "desktop/home_window.h"
+#include "desktop/kest_view.h"
+#include "desktop/markdown_text_input.h"
+#include "desktop/post_saver.h"
 #include "platform/page_stack.h"
+#include "platform/report_unhandled.h"
 #include "platform/theme.h"
 #include "platform/toast.h"
 
+#include <QAction>
 #include <QApplication>
 
 MyApp::MyApp(QWidget *parent) : QWidget(parent)
@@ -22,6 +30,10 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
     m_pages = new PageStack(m_home, this);
     // Created after the pages, so it stays above them.
     m_toast = new Toast(this);
+    m_commands = new AppCommands(this);
+    setUpCommands();
+    // Typing goes into the text from the first key on.
+    editor()->setFocus();
 }
 
 QList<Translations::AppLocale> MyApp::supportedLocales()
@@ -32,4 +44,86 @@ QList<Translations::AppLocale> MyApp::supportedLocales()
 void MyApp::resizeEvent(QResizeEvent *)
 {
     m_pages->setGeometry(rect());
+}
+
+MarkdownTextInput *MyApp::editor() const
+{
+    return m_home->contentView()->editor();
+}
+
+void MyApp::setUpCommands()
+{
+    for (MarkdownType type : allMarkdownTypes) {
+        const int levels = type == MarkdownType::title ? 6 : 1;
+        for (int level = 1; level <= levels; ++level) {
+            if (QAction *action = m_commands->action(type, level))
+                connect(action, &QAction::triggered, this,
+                        [this, type, level] { runCommand(type, level); });
+        }
+    }
+    connect(m_commands->newPost(), &QAction::triggered, this,
+            [this] { runInEditor(MarkdownType::clean, 1); });
+    editor()->bindCommands(
+        [this](MarkdownType type, int titleSize) { return m_commands->action(type, titleSize); });
+    connect(editor(), &MarkdownTextInput::commandRequested, this,
+            [this](MarkdownType type) { runCommand(type, 1); });
+    // The commands act on the workspace; while a page covers it, their keys do nothing.
+    connect(m_pages, &PageStack::pushed, this, [this] {
+        for (QAction *action : m_commands->all())
+            action->setEnabled(false);
+    });
+    connect(m_pages, &PageStack::popped, this, [this] {
+        if (m_pages->depth() == 1)
+            showWorkspace();
+    });
+}
+
+void MyApp::runCommand(MarkdownType type, int titleSize)
+{
+    switch (type) {
+    case MarkdownType::save:
+        saveFile();
+        return;
+    case MarkdownType::files:
+        openPage(new KestView);
+        return;
+    case MarkdownType::config:
+        openPage(new ConfigView);
+        return;
+    default:
+        runInEditor(type, titleSize);
+    }
+}
+
+// The edge of event handling: an action the formatting engine refuses changes nothing and is only
+// reported.
+void MyApp::runInEditor(MarkdownType type, int titleSize)
+{
+    try {
+        editor()->run(type, titleSize);
+    } catch (const std::exception &failure) {
+        reportUnhandled(failure);
+    }
+}
+
+void MyApp::saveFile()
+{
+    PostSaver *saver = PostSaver::start(this, &m_home->contentView()->controller());
+    // Whatever the dialogs' outcome, the keyboard goes back to the text.
+    connect(saver, &PostSaver::finished, this, [this] {
+        activateWindow();
+        editor()->setFocus();
+    });
+}
+
+void MyApp::openPage(QWidget *page)
+{
+    m_pages->push(page);
+}
+
+void MyApp::showWorkspace()
+{
+    for (QAction *action : m_commands->all())
+        action->setEnabled(true);
+    editor()->setFocus();
 }

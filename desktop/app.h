@@ -1,16 +1,20 @@
 #pragma once
 
+#include "desktop/format_markdown.h"
 #include "platform/translations.h"
 
 #include <QList>
 #include <QWidget>
 
+class AppCommands;
 class HomeWindow;
+class MarkdownTextInput;
 class PageStack;
 class Toast;
 
 // The application frame: title, theme, translations, the page stack with the home screen at its
-// bottom, and the toast overlay above every page.
+// bottom, the toast overlay above every page, and the app's commands: their keys, the pages they
+// open and the save.
 class MyApp : public QWidget
 {
     Q_OBJECT
@@ -25,12 +29,22 @@ public:
     [[nodiscard]] PageStack *pageStack() const { return m_pages; }
     [[nodiscard]] HomeWindow *home() const { return m_home; }
     [[nodiscard]] Toast *toast() const { return m_toast; }
+    [[nodiscard]] AppCommands *commands() const { return m_commands; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    [[nodiscard]] MarkdownTextInput *editor() const;
+    void setUpCommands();
+    void runCommand(MarkdownType type, int titleSize);
+    void runInEditor(MarkdownType type, int titleSize);
+    void saveFile();
+    void openPage(QWidget *page);
+    void showWorkspace();
+
     HomeWindow *m_home;
     PageStack *m_pages;
     Toast *m_toast;
+    AppCommands *m_commands;
 };

@@ -16,7 +16,8 @@ const QString pathKey = QStringLiteral("kest_path");
 }
 
 ConfigView::ConfigView(QWidget *parent)
-    : QWidget(parent), m_field(new LineField(_pathController, this)),
+    : QWidget(parent), _pathController(new TextHolder(this)),
+      m_field(new LineField(_pathController, this)),
       m_save(new QPushButton(QStringLiteral("保存"), this))
 {
     m_field->setObjectName(QStringLiteral("path_field"));
@@ -49,24 +50,18 @@ ConfigView::ConfigView(QWidget *parent)
     loadPath();
 }
 
-ConfigView::~ConfigView()
-{
-    // The field is bound to our holder; it goes before the holder does.
-    delete m_field;
-}
-
 void ConfigView::loadPath()
 {
     SettingsStore::obtain(this, [this](SettingsStore &store) {
         if (const auto path = store.value(pathKey))
-            _pathController.setText(*path);
+            _pathController->setText(*path);
     });
 }
 
 void ConfigView::savePath()
 {
     SettingsStore::obtain(this, [this](SettingsStore &store) {
-        store.setValue(pathKey, _pathController.text());
+        store.setValue(pathKey, _pathController->text());
         if (PageStack *stack = PageStack::of(this))
             stack->pop();
     });

@@ -14,7 +14,6 @@ class ConfigView : public QWidget
 
 public:
     explicit ConfigView(QWidget *parent = nullptr);
-    ~ConfigView() override;
 
     [[nodiscard]] LineField *pathField() const { return m_field; }
     [[nodiscard]] QPushButton *saveButton() const { return m_save; }
@@ -23,7 +22,7 @@ private:
     void loadPath();
     void savePath();
 
-    TextHolder _pathController;
+    TextHolder *_pathController;
     LineField *m_field;
     QPushButton *m_save;
 };

@@ -19,27 +19,20 @@ QList<MarkdownType> everyAction()
 } // namespace
 
 ContentView::ContentView(QWidget *parent)
-    : QWidget(parent), _controller(std::make_unique<TextHolder>()),
-      m_divider(Theme::hairline(this)), m_previewArea(new QWidget(this)),
-      m_preview(new MarkdownWidget(m_previewArea))
+    : QWidget(parent), _controller(new TextHolder(this)), m_divider(Theme::hairline(this)),
+      m_previewArea(new QWidget(this)), m_preview(new MarkdownWidget(m_previewArea))
 {
     _getData();
-    _controller->addListener([this] { _saveData(); });
+    connect(_controller, &TextHolder::changed, this, &ContentView::_saveData);
 
     m_editor = new MarkdownTextInput([this](const QString &text) { showText(text); }, _markdownText,
-                                     Qt::LeftToRight, everyAction(), *_controller, this);
+                                     Qt::LeftToRight, everyAction(), _controller, this);
 
     m_previewArea->setObjectName(QStringLiteral("preview_area"));
     m_preview->setStyleMode(0);
     auto *previewLayout = new QVBoxLayout(m_previewArea);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addWidget(m_preview, 0, Qt::AlignTop | Qt::AlignHCenter);
-}
-
-ContentView::~ContentView()
-{
-    // The editor listens to the holder; it goes first.
-    delete m_editor;
 }
 
 void ContentView::resizeEvent(QResizeEvent *)

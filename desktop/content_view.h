@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <memory>
-
 class MarkdownTextInput;
 class MarkdownWidget;
 
@@ -18,9 +16,8 @@ class ContentView : public QWidget
 
 public:
     explicit ContentView(QWidget *parent = nullptr);
-    ~ContentView() override;
 
-    [[nodiscard]] TextHolder &controller() { return *_controller; }
+    [[nodiscard]] TextHolder &controller() const { return *_controller; }
     [[nodiscard]] MarkdownTextInput *editor() const { return m_editor; }
     [[nodiscard]] QWidget *previewArea() const { return m_previewArea; }
     [[nodiscard]] MarkdownWidget *preview() const { return m_preview; }
@@ -36,7 +33,7 @@ private:
     void showText(const QString &text);
 
     QString _markdownText;
-    std::unique_ptr<TextHolder> _controller;
+    TextHolder *_controller;
     MarkdownTextInput *m_editor;
     QWidget *m_divider;
     QWidget *m_previewArea;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class QToolButton;
@@ -11,10 +12,14 @@ class HeadingChooser : public QWidget
     Q_OBJECT
 
 public:
+    static constexpr int levels = 6;
+
     explicit HeadingChooser(QWidget *parent = nullptr);
 
     [[nodiscard]] bool isExpanded() const;
     void setExpanded(bool expanded);
+    // The name and key shown over the entry of heading `level` (1 to 6).
+    void setLevelToolTip(int level, const QString &toolTip);
 
 signals:
     void levelChosen(int level);
@@ -24,4 +29,5 @@ private:
 
     QToolButton *m_header;
     QWidget *m_levels;
+    QList<QToolButton *> m_levelEntries;
 };

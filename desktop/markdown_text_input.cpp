@@ -1,15 +1,12 @@
 #include "markdown_text_input.h"
 
-#include "desktop/config_view.h"
 #include "desktop/heading_chooser.h"
-#include "desktop/kest_view.h"
-#include "desktop/post_saver.h"
-#include "platform/page_stack.h"
 #include "platform/report_unhandled.h"
 #include "platform/scroll_row.h"
 #include "platform/text_field.h"
 #include "platform/theme.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -28,14 +25,14 @@ constexpr QRgb hintRgb = 0x7F3F3D56;
 
 MarkdownTextInput::MarkdownTextInput(ChangeCallback onTextChange, const QString &initialText,
                                      Qt::LayoutDirection textDirection,
-                                     const QList<MarkdownType> &actions, TextHolder &controller,
+                                     const QList<MarkdownType> &actions, TextHolder *controller,
                                      QWidget *parent)
     : QWidget(parent), m_onTextChange(std::move(onTextChange)), _controller(controller)
 {
-    _controller.setText(initialText);
-    // Registered before the field binds itself, so the workspace and this editor hear of a
-    // change before the field shows it.
-    m_listenerId = _controller.addListener([this] { rememberChange(); });
+    _controller->setText(initialText);
+    // Connected before the field binds itself, so the workspace and this editor hear of a change
+    // before the field shows it.
+    connect(_controller, &TextHolder::changed, this, &MarkdownTextInput::rememberChange);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -46,55 +43,70 @@ MarkdownTextInput::MarkdownTextInput(ChangeCallback onTextChange, const QString 
     layout->addWidget(divider);
     buildTextField(textDirection);
     layout->addWidget(m_field, 1);
-}
-
-MarkdownTextInput::~MarkdownTextInput()
-{
-    _controller.removeListener(m_listenerId);
+    setFocusProxy(m_field);
 }
 
 void MarkdownTextInput::rememberChange()
 {
-    if (_controller.selection().baseOffset != -1)
-        _selection = _controller.selection();
-    m_onTextChange(_controller.text());
+    if (_controller->selection().baseOffset != -1)
+        _selection = _controller->selection();
+    m_onTextChange(_controller->text());
 }
 
 void MarkdownTextInput::onTap(MarkdownType type, int titleSize)
 {
+    if (QAction *command = m_commands ? m_commands(type, titleSize) : nullptr)
+        command->trigger();
+    else
+        run(type, titleSize);
+}
+
+void MarkdownTextInput::run(MarkdownType type, int titleSize)
+{
     switch (type) {
-    case MarkdownType::clean:
-        _controller.clear();
-        return;
     case MarkdownType::save:
-        _saveFile();
-        return;
     case MarkdownType::files:
-        openPage(new KestView);
-        return;
-        return;
     case MarkdownType::config:
-        openPage(new ConfigView);
+        emit commandRequested(type);
         return;
+    case MarkdownType::clean:
+        _controller->clear();
+        break;
     default:
         applyFormatting(type, titleSize);
     }
+    m_field->setFocus();
 }
 
+void MarkdownTextInput::bindCommands(CommandLookup lookup)
+{
+    m_commands = std::move(lookup);
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (const QAction *command = m_commands(it.key(), 1))
+            it.value()->setToolTip(command->toolTip());
+    }
+    for (int level = 1; level <= HeadingChooser::levels; ++level) {
+        if (const QAction *command = m_commands(MarkdownType::title, level))
+            m_headingChooser->setLevelToolTip(level, command->toolTip());
+    }
+}
+
+// Works on the text the field shows, in which the selection's offsets count: it differs from the
+// holder's only for a restored draft whose line breaks the field cannot hold as they are.
 void MarkdownTextInput::applyFormatting(MarkdownType type, int titleSize)
 {
     const int base = _selection.baseOffset;
     const int extent = _selection.extentOffset;
     const ResultMarkdown result =
-        FormatMarkdown::convertToMarkdown(type, _controller.text(), base, extent, titleSize);
-    TextEditingValue next = _controller.value();
+        FormatMarkdown::convertToMarkdown(type, m_field->shownText(), base, extent, titleSize);
+    TextEditingValue next = _controller->value();
     next.text = result.newText;
     next.selection = TextSelection::collapsed(qMin(base, extent) + result.insertedLength);
-    _controller.setValue(std::move(next));
+    _controller->setValue(std::move(next));
     if (base != extent)
         return;
-    const int cursor = _controller.selection().end() - result.replaceCursorIndex;
-    _controller.setSelection(TextSelection::collapsed(cursor));
+    const int cursor = _controller->selection().end() - result.replaceCursorIndex;
+    _controller->setSelection(TextSelection::collapsed(cursor));
 }
 
 void MarkdownTextInput::tapFromToolbar(MarkdownType type, int titleSize)
@@ -135,15 +147,16 @@ QWidget *MarkdownTextInput::buildActionEntry(MarkdownType type)
     entry->setAutoRaise(true);
     entry->setFocusPolicy(Qt::NoFocus);
     connect(entry, &QToolButton::clicked, this, [this, type] { tapFromToolbar(type); });
+    m_entries.insert(type, entry);
     return entry;
 }
 
 HeadingChooser *MarkdownTextInput::buildHeadingChooser()
 {
-    auto *chooser = new HeadingChooser;
-    connect(chooser, &HeadingChooser::levelChosen, this,
+    m_headingChooser = new HeadingChooser;
+    connect(m_headingChooser, &HeadingChooser::levelChosen, this,
             [this](int level) { tapFromToolbar(MarkdownType::title, level); });
-    return chooser;
+    return m_headingChooser;
 }
 
 void MarkdownTextInput::buildTextField(Qt::LayoutDirection textDirection)
@@ -161,19 +174,4 @@ void MarkdownTextInput::buildTextField(Qt::LayoutDirection textDirection)
     palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(hintRgb));
     palette.setColor(QPalette::Base, QColor::fromRgba(Theme::canvasRgb));
     m_field->setPalette(palette);
-}
-
-void MarkdownTextInput::_saveFile()
-{
-    PostSaver::start(this, _controller);
-}
-
-void MarkdownTextInput::openPage(QWidget *page)
-{
-    PageStack *stack = PageStack::of(this);
-    if (!stack) {
-        delete page;
-        return;
-    }
-    stack->push(page);
 }

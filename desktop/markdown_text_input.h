@@ -3,36 +3,53 @@
 #include "desktop/format_markdown.h"
 #include "platform/text_holder.h"
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class HeadingChooser;
+class QAction;
+class QToolButton;
 class TextField;
 
 // The left half of the workspace: the formatting toolbar above the text field. It edits the
-// holder the workspace hands in and reports every change of it, with the whole text.
+// holder the workspace hands in and reports every change of it, with the whole text. It formats
+// text itself; the commands that open pages or save belong to the app, which binds its actions to
+// the toolbar.
 class MarkdownTextInput : public QWidget
 {
     Q_OBJECT
 
 public:
     using ChangeCallback = std::function<void(const QString &text)>;
+    // The app's action for a toolbar action (and heading level), or nullptr.
+    using CommandLookup = std::function<QAction *(MarkdownType type, int titleSize)>;
 
-    // `controller` must outlive the editor. `initialText` is set as the holder's text once.
+    // `initialText` is set as the holder's text once.
     MarkdownTextInput(ChangeCallback onTextChange, const QString &initialText,
                       Qt::LayoutDirection textDirection, const QList<MarkdownType> &actions,
-                      TextHolder &controller, QWidget *parent = nullptr);
-    ~MarkdownTextInput() override;
+                      TextHolder *controller, QWidget *parent = nullptr);
 
-    // Runs one toolbar action; a formatting action works on the last valid selection. Throws
-    // what the formatting engine throws, leaving the text as it was.
+    // The toolbar's entry point: triggers the app's action for `type` when one is bound, so a tap
+    // and a key do the same; otherwise runs `type` directly.
     void onTap(MarkdownType type, int titleSize = 1);
+    // Runs one toolbar action: a formatting action works on the last valid selection and clean
+    // empties the text, both leaving the keyboard in the field; save, files and config are asked
+    // of the app through `commandRequested`. Throws what the formatting engine throws, leaving the
+    // text as it was.
+    void run(MarkdownType type, int titleSize = 1);
+    // Lets the toolbar's entries trigger the app's actions and show their names and keys.
+    void bindCommands(CommandLookup lookup);
 
     [[nodiscard]] TextField *textField() const { return m_field; }
     // The last valid selection seen on the holder.
     [[nodiscard]] const TextSelection &lastSelection() const { return _selection; }
+
+signals:
+    void commandRequested(MarkdownType type);
 
 private:
     void rememberChange();
@@ -42,13 +59,12 @@ private:
     QWidget *buildActionEntry(MarkdownType type);
     HeadingChooser *buildHeadingChooser();
     void buildTextField(Qt::LayoutDirection textDirection);
-    void _saveFile();
-    // Opens `page` on the stack the editor lives in, which takes it.
-    void openPage(QWidget *page);
 
     ChangeCallback m_onTextChange;
-    TextHolder &_controller;
+    QPointer<TextHolder> _controller;
     TextSelection _selection = TextSelection::collapsed(0);
-    TextHolder::ListenerId m_listenerId;
     TextField *m_field = nullptr;
+    HeadingChooser *m_headingChooser = nullptr;
+    QHash<MarkdownType, QToolButton *> m_entries;
+    CommandLookup m_commands;
 };

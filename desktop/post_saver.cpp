@@ -15,47 +15,43 @@ namespace {
 enum Action { cancel = 0, confirm = 1 };
 }
 
-PostSaver *PostSaver::start(QWidget *editor, const TextHolder &text)
+PostSaver *PostSaver::start(QWidget *window, const TextHolder *text)
 {
-    auto *saver = new PostSaver(editor, text);
+    auto *saver = new PostSaver(window, text);
     saver->askForName();
     return saver;
 }
 
-PostSaver::PostSaver(QWidget *editor, const TextHolder &text)
-    : QObject(editor), m_editor(editor), m_text(text)
+PostSaver::PostSaver(QWidget *window, const TextHolder *text)
+    : QObject(window), m_window(window), m_text(text), _nameController(new TextHolder(this))
 {
-}
-
-PostSaver::~PostSaver()
-{
-    // The name dialog's field is bound to our name holder; it goes before the holder does.
-    delete m_nameDialog;
-    delete m_replaceDialog;
 }
 
 void PostSaver::askForName()
 {
-    m_nameDialog = new AlertDialog(QStringLiteral("请输入文件名称"), m_editor->window());
-    m_nameDialog->setObjectName(QStringLiteral("save_dialog"));
+    auto *dialog = new AlertDialog(QStringLiteral("请输入文件名称"), m_window);
+    dialog->setObjectName(QStringLiteral("save_dialog"));
     auto *field = new LineField(_nameController);
     field->setObjectName(QStringLiteral("name_field"));
-    m_nameDialog->setContent(field);
-    m_nameDialog->addAction(QStringLiteral("取消"));
-    m_nameDialog->addAction(QStringLiteral("确定"));
-    connect(m_nameDialog, &AlertDialog::actionChosen, this, [this](int action) {
+    dialog->setContent(field);
+    dialog->addAction(QStringLiteral("取消"));
+    dialog->addAction(QStringLiteral("确定"));
+    // Enter in the field confirms, though neither button is drawn as the default.
+    connect(field->lineEdit(), &QLineEdit::returnPressed, dialog,
+            [dialog] { dialog->choose(confirm); });
+    connect(dialog, &AlertDialog::actionChosen, this, [this](int action) {
         if (action == confirm)
             takeName();
         else
-            deleteLater();
+            end();
     });
-    m_nameDialog->open();
+    dialog->open();
     field->lineEdit()->setFocus();
 }
 
 void PostSaver::takeName()
 {
-    const QString name = _nameController.text();
+    const QString name = _nameController->text();
     if (const auto problem = PostFile::nameProblem(name)) {
         finish(*problem);
         return;
@@ -85,27 +81,32 @@ void PostSaver::saveInto(const QString &folder, const QString &name)
 
 void PostSaver::askBeforeReplacing(const QString &path)
 {
-    m_replaceDialog = new AlertDialog(QStringLiteral("文件已存在，是否覆盖？"), m_editor->window());
-    m_replaceDialog->setObjectName(QStringLiteral("overwrite_dialog"));
-    m_replaceDialog->addAction(QStringLiteral("取消"));
-    m_replaceDialog->addAction(QStringLiteral("覆盖"));
-    connect(m_replaceDialog, &AlertDialog::actionChosen, this, [this, path](int action) {
+    auto *dialog = new AlertDialog(QStringLiteral("文件已存在，是否覆盖？"), m_window);
+    dialog->setObjectName(QStringLiteral("overwrite_dialog"));
+    dialog->addAction(QStringLiteral("取消"));
+    dialog->addAction(QStringLiteral("覆盖"));
+    connect(dialog, &AlertDialog::actionChosen, this, [this, path](int action) {
         if (action == confirm)
             writePost(path);
         else
-            deleteLater();
+            end();
     });
-    m_replaceDialog->open();
+    dialog->open();
 }
 
 void PostSaver::writePost(const QString &path)
 {
+    // The workspace is gone only while the app closes; then nothing is left to save.
+    if (!m_text) {
+        end();
+        return;
+    }
     // The disk may be slow; the window is not kept waiting for it.
     struct Done {
     };
     BackgroundTask::run<Done>(
         this,
-        [path, text = m_text.text()] {
+        [path, text = m_text->text()] {
             PostFile::write(path, text);
             return Done{};
         },
@@ -116,6 +117,12 @@ void PostSaver::writePost(const QString &path)
 
 void PostSaver::finish(const QString &message)
 {
-    Toast::show(m_editor, message);
+    Toast::show(m_window, message);
+    end();
+}
+
+void PostSaver::end()
+{
+    emit finished();
     deleteLater();
 }

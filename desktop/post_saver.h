@@ -5,34 +5,35 @@
 #include <QObject>
 #include <QPointer>
 
-class AlertDialog;
 class QWidget;
 
 // One save of the editor's text as a post: asks for the name, checks the folder, asks before
 // replacing an existing post, writes, and reports the outcome in a toast. It deletes itself when
-// done; it dies with the editor that started it.
+// done, whatever the outcome.
 class PostSaver : public QObject
 {
     Q_OBJECT
 
 public:
-    // Shows the name dialog over `editor`'s window and returns at once. `text` is read only when
-    // the post is written, so edits made meanwhile are saved too.
-    static PostSaver *start(QWidget *editor, const TextHolder &text);
-    ~PostSaver() override;
+    // Shows the name dialog over `window` and returns at once. `text` is read only when the post
+    // is written, so edits made meanwhile are saved too.
+    static PostSaver *start(QWidget *window, const TextHolder *text);
+
+signals:
+    // The save has ended, whatever its outcome; its dialogs are closed.
+    void finished();
 
 private:
-    PostSaver(QWidget *editor, const TextHolder &text);
+    PostSaver(QWidget *window, const TextHolder *text);
     void askForName();
     void takeName();
     void saveInto(const QString &folder, const QString &name);
     void askBeforeReplacing(const QString &path);
     void writePost(const QString &path);
     void finish(const QString &message);
+    void end();
 
-    QWidget *m_editor;
-    const TextHolder &m_text;
-    TextHolder _nameController;
-    QPointer<AlertDialog> m_nameDialog;
-    QPointer<AlertDialog> m_replaceDialog;
+    QWidget *m_window;
+    QPointer<const TextHolder> m_text;
+    TextHolder *_nameController;
 };

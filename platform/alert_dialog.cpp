@@ -47,6 +47,14 @@ QPushButton *AlertDialog::addAction(const QString &text)
     return button;
 }
 
+// The dialog asks for an answer now: the keyboard goes to it, whatever the window manager's habit
+// with new windows.
+void AlertDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    activateWindow();
+}
+
 void AlertDialog::reject()
 {
     choose(0);

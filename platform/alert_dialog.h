@@ -20,15 +20,18 @@ public:
     // Adds an action button; a click closes the dialog first, then emits actionChosen(index).
     QPushButton *addAction(const QString &text);
 
+    // Closes the dialog and emits actionChosen(index), as a click on that action does; only the
+    // first choice counts.
+    void choose(int index);
+
 signals:
     void actionChosen(int index);
 
 protected:
     void reject() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    void choose(int index);
-
     QVBoxLayout *m_layout;
     QHBoxLayout *m_actions;
     QList<QPushButton *> m_buttons;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QShortcut>
 #include <QToolButton>
 
 AppBar::AppBar(const QString &title, QWidget *parent)
@@ -24,8 +25,12 @@ AppBar::AppBar(const QString &title, QWidget *parent)
         QStringLiteral("QToolButton { border: none; background: transparent; border-radius: 24px; }"
                        "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
                        "QToolButton:pressed { background: rgba(255, 255, 255, 80); }"));
-    m_back->setToolTip(tr("Back"));
+    m_back->setToolTip(QStringLiteral("返回 (Esc)"));
     connect(m_back, &QToolButton::clicked, this, &AppBar::closePage);
+    // Esc closes the page like the arrow; only the top page's bar is visible, so only it answers.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &AppBar::closePage);
 
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(20);

@@ -25,6 +25,12 @@ enum class Glyph : char16_t {
     close = 0xe5cd,
     folderOpen = 0xe2c8,
     arrowBack = 0xe5c4,
+    chevronLeft = 0xe5cb,
+    chevronRight = 0xe5cc,
+    edit = 0xe3c9,
+    search = 0xe8b6,
+    keyboardArrowUp = 0xe316,
+    keyboardArrowDown = 0xe313,
 };
 
 // An icon that paints the glyph at whatever size and pixel ratio it is asked for, so it stays

@@ -1,5 +1,6 @@
 #include "line_field.h"
 
+#include "text_binding.h"
 #include "theme.h"
 
 #include <QEvent>
@@ -7,9 +8,11 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-LineField::LineField(TextHolder &holder, QWidget *parent)
-    : QWidget(parent), m_holder(holder), m_floatingLabel(new QLabel(this)),
-      m_edit(new QLineEdit(this))
+LineField::LineField(TextHolder *holder, QWidget *parent)
+    : QWidget(parent),
+      m_binding(new TextBinding(holder, this,
+                                [this](const TextEditingValue &value) { showHolderValue(value); })),
+      m_floatingLabel(new QLabel(this)), m_edit(new QLineEdit(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -28,14 +31,8 @@ LineField::LineField(TextHolder &holder, QWidget *parent)
     connect(m_edit, &QLineEdit::textEdited, this, &LineField::publishToHolder);
     connect(m_edit, &QLineEdit::cursorPositionChanged, this, &LineField::publishToHolder);
     connect(m_edit, &QLineEdit::selectionChanged, this, &LineField::publishToHolder);
-    m_listenerId = m_holder.addListener([this] { showHolderValue(); });
-    showHolderValue();
+    m_binding->showHolderValue();
     updateDecoration();
-}
-
-LineField::~LineField()
-{
-    m_holder.removeListener(m_listenerId);
 }
 
 void LineField::setLabel(const QString &label)
@@ -79,7 +76,7 @@ bool LineField::eventFilter(QObject *watched, QEvent *event)
 
 void LineField::publishToHolder()
 {
-    if (m_showingHolderValue)
+    if (m_binding->isShowing())
         return;
     TextEditingValue value;
     value.text = m_edit->text();
@@ -91,22 +88,17 @@ void LineField::publishToHolder()
     } else {
         value.selection = TextSelection::collapsed(cursor);
     }
-    m_holder.setValue(std::move(value));
+    m_binding->publish(std::move(value));
     updateDecoration();
 }
 
-void LineField::showHolderValue()
+void LineField::showHolderValue(const TextEditingValue &value)
 {
-    if (m_showingHolderValue)
-        return;
-    m_showingHolderValue = true;
-    const TextEditingValue &value = m_holder.value();
     if (m_edit->text() != value.text)
         m_edit->setText(value.text);
     if (value.selection.isValid())
         m_edit->setSelection(value.selection.baseOffset,
                              value.selection.extentOffset - value.selection.baseOffset);
-    m_showingHolderValue = false;
     updateDecoration();
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class TextBinding;
 class QLineEdit;
 
 // A single-line field bound to a TextHolder, in the underlined look: an optional label that sits
@@ -16,9 +17,8 @@ class LineField : public QWidget
     Q_OBJECT
 
 public:
-    // The holder must outlive the field.
-    explicit LineField(TextHolder &holder, QWidget *parent = nullptr);
-    ~LineField() override;
+    // Shows `holder` and edits it; the field stays usable, unbound, should the holder go first.
+    explicit LineField(TextHolder *holder, QWidget *parent = nullptr);
 
     void setLabel(const QString &label);
     void setHint(const QString &hint);
@@ -34,14 +34,12 @@ protected:
 
 private:
     void publishToHolder();
-    void showHolderValue();
+    void showHolderValue(const TextEditingValue &value);
     void updateDecoration();
 
-    TextHolder &m_holder;
-    TextHolder::ListenerId m_listenerId;
+    TextBinding *m_binding;
     QLabel *m_floatingLabel;
     QLineEdit *m_edit;
     QString m_label;
     QString m_hint;
-    bool m_showingHolderValue = false;
 };

@@ -1,5 +1,8 @@
 #include "text_field.h"
 
+#include "text_binding.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -15,6 +18,11 @@ QString plainFromDocument(QString text)
     return text;
 }
 
+bool holdsUnkeptBreaks(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QChar::ParagraphSeparator);
+}
+
 bool isRedoKey(const QKeyEvent *event)
 {
     return event->key() == Qt::Key_Z &&
@@ -26,10 +34,20 @@ bool isEnterKey(const QKeyEvent *event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+// Whether an enabled action of `window` has the key of `event` as a shortcut.
+bool isWindowShortcut(const QWidget *window, const QKeyEvent *event)
+{
+    const QKeySequence pressed(event->keyCombination());
+    const QList<QAction *> actions = window->actions();
+    return std::any_of(actions.cbegin(), actions.cend(), [&pressed](const QAction *action) {
+        return action->isEnabled() && action->shortcuts().contains(pressed);
+    });
+}
+
 } // namespace
 
-TextField::TextField(TextHolder &holder, QWidget *parent)
-    : QPlainTextEdit(parent), m_holder(holder), m_caretColor(palette().color(QPalette::Text)),
+TextField::TextField(TextHolder *holder, QWidget *parent)
+    : QPlainTextEdit(parent), m_caretColor(palette().color(QPalette::Text)),
       m_caretBlink(new QTimer(this))
 {
     setTabChangesFocus(false);
@@ -45,13 +63,21 @@ TextField::TextField(TextHolder &holder, QWidget *parent)
     connect(document(), &QTextDocument::contentsChange, this, &TextField::takeDocumentChange);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextField::publishToHolder);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TextField::publishToHolder);
-    m_listenerId = m_holder.addListener([this] { showHolderValue(); });
-    showHolderValue();
+    m_binding = new TextBinding(holder, this,
+                                [this](const TextEditingValue &value) { showHolderValue(value); });
+    m_binding->showHolderValue();
 }
 
-TextField::~TextField()
+// The window's commands win over the field's own editing keys (Ctrl+K would otherwise delete to
+// the end of the line on X11 instead of inserting a link).
+bool TextField::event(QEvent *event)
 {
-    m_holder.removeListener(m_listenerId);
+    if (event->type() == QEvent::ShortcutOverride &&
+        isWindowShortcut(window(), static_cast<QKeyEvent *>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
 }
 
 void TextField::keyPressEvent(QKeyEvent *event)
@@ -117,7 +143,7 @@ void TextField::restartCaretBlink()
 
 void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdded)
 {
-    if (m_showingHolderValue)
+    if (!m_binding || m_binding->isShowing())
         return;
     const int documentLength = document()->characterCount() - 1;
     QTextCursor added(document());
@@ -145,28 +171,19 @@ void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdde
 
 void TextField::publishToHolder()
 {
-    if (m_showingHolderValue)
-        return;
-    TextEditingValue value = m_holder.value();
-    value.text = m_mirror;
-    value.selection = fieldSelection();
-    value.composing = TextRange{};
-    m_holder.setValue(std::move(value));
+    if (m_binding)
+        m_binding->publish({m_mirror, fieldSelection(), TextRange{}});
 }
 
-void TextField::showHolderValue()
+void TextField::showHolderValue(const TextEditingValue &value)
 {
-    if (m_showingHolderValue)
-        return;
-    m_showingHolderValue = true;
-    const TextEditingValue &value = m_holder.value();
     if (value.text != m_mirror) {
         applySmallestEdit(value.text);
         m_mirror = value.text;
         // The document keeps line breaks only as block breaks: a carriage return (or a paragraph
         // separator) in the holder's text is not kept as such. Mirror what the field really holds,
         // so offsets stay in step; the user's next edit hands that text back.
-        if (m_mirror.size() != document()->characterCount() - 1)
+        if (m_mirror.size() != document()->characterCount() - 1 || holdsUnkeptBreaks(m_mirror))
             m_mirror = plainFromDocument(document()->toRawText());
     }
     if (value.selection.isValid() && value.selection != fieldSelection()) {
@@ -176,7 +193,6 @@ void TextField::showHolderValue()
         cursor.setPosition(qMin(value.selection.extentOffset, length), QTextCursor::KeepAnchor);
         setTextCursor(cursor);
     }
-    m_showingHolderValue = false;
 }
 
 void TextField::applySmallestEdit(const QString &target)

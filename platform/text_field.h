@@ -2,9 +2,12 @@
 
 #include "text_holder.h"
 
+#include <QPointer>
+
 #include <QPlainTextEdit>
 
 class QTimer;
+class TextBinding;
 
 // A multi-line plain-text field bound to a TextHolder. A user edit reaches the holder as exactly
 // one change; a change of the holder reaches the field as the smallest edit, so undo, redo and the
@@ -14,17 +17,20 @@ class TextField : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    // The holder must outlive the field.
-    explicit TextField(TextHolder &holder, QWidget *parent = nullptr);
-    ~TextField() override;
+    // Shows `holder` and edits it; the field stays usable, unbound, should the holder go first.
+    explicit TextField(TextHolder *holder, QWidget *parent = nullptr);
 
     // The caret is drawn by the field itself, so it can take a colour and a width of its own.
     void setCaretColor(const QColor &color);
     void setCaretWidth(int width);
     // Empty space between the field's edges and its text.
     void setInsets(const QMargins &insets) { setViewportMargins(insets); }
+    // The text as the field holds it, line breaks as line feeds; the holder's text, unless that
+    // holds breaks the field cannot (a restored "\r\n"), which show as line feeds.
+    [[nodiscard]] const QString &shownText() const { return m_mirror; }
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -33,17 +39,15 @@ protected:
 private:
     void takeDocumentChange(int position, int charsRemoved, int charsAdded);
     void publishToHolder();
-    void showHolderValue();
+    void showHolderValue(const TextEditingValue &value);
     void applySmallestEdit(const QString &target);
     [[nodiscard]] TextSelection fieldSelection() const;
     void restartCaretBlink();
 
-    TextHolder &m_holder;
-    TextHolder::ListenerId m_listenerId;
+    TextBinding *m_binding = nullptr;
     // The field's text as the holder last saw it; kept in step with every document change so a
     // keystroke never copies the whole document.
     QString m_mirror;
-    bool m_showingHolderValue = false;
     QColor m_caretColor;
     int m_caretWidth = 2;
     bool m_caretOn = false;

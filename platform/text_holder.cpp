@@ -1,6 +1,10 @@
 #include "text_holder.h"
 
-TextHolder::TextHolder(QString text)
+TextHolder::TextHolder(QObject *parent) : QObject(parent)
+{
+}
+
+TextHolder::TextHolder(QString text, QObject *parent) : QObject(parent)
 {
     m_value.text = std::move(text);
 }
@@ -10,7 +14,7 @@ void TextHolder::setValue(TextEditingValue value)
     if (value == m_value)
         return;
     m_value = std::move(value);
-    notifyListeners();
+    emit changed();
 }
 
 void TextHolder::setText(const QString &text)
@@ -28,30 +32,4 @@ void TextHolder::setSelection(const TextSelection &selection)
 void TextHolder::clear()
 {
     setValue({QString(), TextSelection::collapsed(0), TextRange{}});
-}
-
-TextHolder::ListenerId TextHolder::addListener(Listener listener)
-{
-    const ListenerId id = m_nextListenerId++;
-    m_listeners.emplace_back(id, std::move(listener));
-    return id;
-}
-
-void TextHolder::removeListener(ListenerId id)
-{
-    std::erase_if(m_listeners, [id](const auto &entry) { return entry.first == id; });
-}
-
-void TextHolder::notifyListeners()
-{
-    // A listener may add or remove listeners: those added now hear of the next change, those
-    // removed now (perhaps with the object they belong to) are not called any more.
-    const auto listeners = m_listeners;
-    for (const auto &[id, listener] : listeners) {
-        const bool stillRegistered =
-            std::any_of(m_listeners.begin(), m_listeners.end(),
-                        [id](const auto &entry) { return entry.first == id; });
-        if (stillRegistered)
-            listener();
-    }
 }

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <algorithm>
-#include <functional>
-#include <vector>
 
 // A selection in UTF-16 code units: base is where it started, extent where it ends (the cursor).
 // Offsets of -1 mean there is no selection at all.
@@ -36,18 +35,16 @@ struct TextEditingValue {
     bool operator==(const TextEditingValue &) const = default;
 };
 
-// The editable text shared by a field and the screens around it. Every change of its value
-// notifies the listeners in the order they were added; setting an equal value notifies nobody.
-class TextHolder
+// The editable text shared by a field and the screens around it. Every change of its value emits
+// `changed`, which reaches receivers in the order they were connected; setting an equal value
+// notifies nobody. Fields and screens that hold it keep a QPointer, so either side may go first.
+class TextHolder : public QObject
 {
-public:
-    using Listener = std::function<void()>;
-    using ListenerId = int;
+    Q_OBJECT
 
-    TextHolder() = default;
-    explicit TextHolder(QString text);
-    TextHolder(const TextHolder &) = delete;
-    TextHolder &operator=(const TextHolder &) = delete;
+public:
+    explicit TextHolder(QObject *parent = nullptr);
+    explicit TextHolder(QString text, QObject *parent = nullptr);
 
     [[nodiscard]] const TextEditingValue &value() const { return m_value; }
     [[nodiscard]] const QString &text() const { return m_value.text; }
@@ -61,13 +58,9 @@ public:
     // Leaves "" with the cursor collapsed at 0.
     void clear();
 
-    ListenerId addListener(Listener listener);
-    void removeListener(ListenerId id);
+signals:
+    void changed();
 
 private:
-    void notifyListeners();
-
     TextEditingValue m_value;
-    std::vector<std::pair<ListenerId, Listener>> m_listeners;
-    ListenerId m_nextListenerId = 0;
 };

@@ -64,7 +64,7 @@ void TestContentView::emptyDraftWritesNothingBack()
     store().setValue(draftKey, QString());
     auto view = shownView();
     int notifications = 0;
-    view->controller().addListener([&] { ++notifications; });
+    QObject::connect(&view->controller(), &TextHolder::changed, [&] { ++notifications; });
     QTest::qWait(0);
     QCoreApplication::processEvents();
     QCOMPARE(notifications, 0);
@@ -109,8 +109,8 @@ void TestContentView::restartShowsTheLastText()
     auto second = shownView();
     QTRY_COMPARE(second->editor()->textField()->toPlainText(),
                  QStringLiteral("written before closing"));
+    // The cursor stays unplaced, though typing would go into the field.
     QVERIFY(!second->controller().selection().isValid());
-    QVERIFY(!second->editor()->textField()->hasFocus());
 }
 
 void TestContentView::halvesAreEqualWithAHairlineBetween()

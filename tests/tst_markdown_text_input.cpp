@@ -1,12 +1,11 @@
-#include "desktop/config_view.h"
 #include "desktop/heading_chooser.h"
 #include "desktop/markdown_text_input.h"
-#include "platform/app_bar.h"
 #include "platform/page_stack.h"
 #include "platform/scroll_row.h"
 #include "platform/text_field.h"
 #include "test_fixtures.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -26,13 +25,14 @@ struct Editor {
     QStringList workspaceHeard; // text|base|extent for every notification
     QStringList reported;       // what the change callback received
     QStringList order;          // who heard of each change, in order
-    TextHolder::ListenerId workspaceListener = holder.addListener([this] {
-        order << QStringLiteral("workspace");
-        workspaceHeard << QStringLiteral("%1|%2|%3")
-                              .arg(holder.text())
-                              .arg(holder.selection().baseOffset)
-                              .arg(holder.selection().extentOffset);
-    });
+    QMetaObject::Connection workspaceListener =
+        QObject::connect(&holder, &TextHolder::changed, [this] {
+            order << QStringLiteral("workspace");
+            workspaceHeard << QStringLiteral("%1|%2|%3")
+                                  .arg(holder.text())
+                                  .arg(holder.selection().baseOffset)
+                                  .arg(holder.selection().extentOffset);
+        });
     MarkdownTextInput *input;
     PageStack stack;
 
@@ -42,7 +42,7 @@ struct Editor {
                   order << QStringLiteral("editor");
                   reported << text;
               },
-              QString(), Qt::LeftToRight, everyAction(), holder)),
+              QString(), Qt::LeftToRight, everyAction(), &holder)),
           stack(input)
     {
         stack.resize(700, 500);
@@ -87,7 +87,10 @@ private slots:
     void arrowKeysReportTheUnchangedText();
     void staleSelectionIsRefusedAndReported();
     void toolbarActionIsOneUndoStep();
-    void configOpensAPageAndBackKeepsTheEditor();
+    void commandsAreAskedOfTheApp_data();
+    void commandsAreAskedOfTheApp();
+    void restoredBreaksGiveNoExtraLineOnFormatting_data();
+    void restoredBreaksGiveNoExtraLineOnFormatting();
 };
 
 void TestMarkdownTextInput::toolbarHoldsEveryActionInOrder()
@@ -288,20 +291,52 @@ void TestMarkdownTextInput::toolbarActionIsOneUndoStep()
     QCOMPARE(editor.holder.text(), QStringLiteral("Hello [world](world)"));
 }
 
-void TestMarkdownTextInput::configOpensAPageAndBackKeepsTheEditor()
+// Pages and saving belong to the app: the editor only asks for them, and its text stays.
+void TestMarkdownTextInput::commandsAreAskedOfTheApp_data()
 {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<MarkdownType>("type");
+    QTest::newRow("save") << QStringLiteral("save_button") << MarkdownType::save;
+    QTest::newRow("files") << QStringLiteral("files_button") << MarkdownType::files;
+    QTest::newRow("config") << QStringLiteral("config_button") << MarkdownType::config;
+}
+
+void TestMarkdownTextInput::commandsAreAskedOfTheApp()
+{
+    QFETCH(QString, key);
+    QFETCH(MarkdownType, type);
     Editor editor;
     editor.type(QStringLiteral("keep me"));
     editor.select(2, 4);
-    editor.tap(QStringLiteral("config_button"));
-    QCOMPARE(editor.stack.depth(), 2);
-    auto *config = qobject_cast<ConfigView *>(editor.stack.currentWidget());
-    QVERIFY(config);
-    QTest::mouseClick(config->findChild<AppBar *>()->backButton(), Qt::LeftButton);
+    QSignalSpy asked(editor.input, &MarkdownTextInput::commandRequested);
+    editor.tap(key);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.at(0).at(0).value<MarkdownType>() == type);
     QCOMPARE(editor.stack.depth(), 1);
-    QCOMPARE(editor.stack.currentWidget(), editor.input);
     QCOMPARE(editor.holder.text(), QStringLiteral("keep me"));
     QCOMPARE(editor.holder.selection(), (TextSelection{2, 4}));
+}
+
+void TestMarkdownTextInput::restoredBreaksGiveNoExtraLineOnFormatting_data()
+{
+    QTest::addColumn<QString>("restored");
+    QTest::newRow("CRLF") << QStringLiteral("one\r\ntwo");
+    QTest::newRow("lone CR") << QStringLiteral("one\rtwo");
+    QTest::newRow("paragraph separator") << QStringLiteral("one\u2029two");
+}
+
+// A draft written elsewhere shows its breaks as line feeds; formatting works on what is shown, so
+// the field gains no line the user never typed.
+void TestMarkdownTextInput::restoredBreaksGiveNoExtraLineOnFormatting()
+{
+    QFETCH(QString, restored);
+    Editor editor;
+    editor.holder.setText(restored);
+    editor.select(4, 7);
+    editor.tap(QStringLiteral("bold_button"));
+    QCOMPARE(editor.input->textField()->toPlainText(), QStringLiteral("one\n**two**"));
+    QCOMPARE(editor.holder.text(), QStringLiteral("one\n**two**"));
+    QCOMPARE(editor.holder.selection(), TextSelection::collapsed(11));
 }
 
 QTEST_MAIN(TestMarkdownTextInput)

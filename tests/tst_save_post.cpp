@@ -1,7 +1,9 @@
+#include "desktop/app.h"
+#include "desktop/content_view.h"
+#include "desktop/home_window.h"
 #include "desktop/markdown_text_input.h"
 #include "platform/alert_dialog.h"
 #include "platform/line_field.h"
-#include "platform/page_stack.h"
 #include "platform/toast.h"
 #include "test_fixtures.h"
 
@@ -21,23 +23,20 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// The editor inside a window with a page stack and a toast overlay, and a fresh blog folder.
+// The app's window, whose frame runs the save, and a fresh blog folder.
 struct Window {
     QTemporaryDir blog;
-    TextHolder holder; // outlives the editor bound to it
-    QWidget root;
-    MarkdownTextInput *editor;
-    PageStack *stack;
-    Toast *toast;
+    MyApp root;
+    MarkdownTextInput *editor = root.home()->contentView()->editor();
+    TextHolder &holder = root.home()->contentView()->controller();
+    Toast *toast = root.toast();
 
     explicit Window(bool folderSet = true)
-        : editor(new MarkdownTextInput([](const QString &) {}, QString(), Qt::LeftToRight,
-                                       {MarkdownType::save}, holder)),
-          stack(new PageStack(editor, &root)), toast(new Toast(&root))
     {
-        root.resize(800, 600);
-        stack->resize(800, 600);
+        root.resize(1400, 700);
         root.show();
+        // The workspace restores the draft on a later turn; the test's text comes after it.
+        QCoreApplication::processEvents();
         if (folderSet)
             SettingsStore::instance().setValue(pathKey, blog.path());
     }

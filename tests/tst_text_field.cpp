@@ -1,5 +1,7 @@
+#include "platform/line_field.h"
 #include "platform/text_field.h"
 
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
@@ -8,12 +10,12 @@
 // Binds a field to a holder and records every value the holder announces.
 struct BoundField {
     TextHolder holder;
-    TextField field{holder};
+    TextField field{&holder};
     QList<TextEditingValue> heard;
 
     BoundField()
     {
-        holder.addListener([this] { heard << holder.value(); });
+        QObject::connect(&holder, &TextHolder::changed, [this] { heard << holder.value(); });
         field.resize(400, 300);
         field.show();
         field.setFocus();
@@ -37,6 +39,8 @@ private slots:
     void setTextLeavesTheCursorUnplaced();
     void lineBreaksTheFieldCannotHoldKeepItInStep_data();
     void lineBreaksTheFieldCannotHoldKeepItInStep();
+    void eitherSideMayGoFirst_data();
+    void eitherSideMayGoFirst();
 };
 
 void TestTextField::typingNotifiesOncePerKeystroke()
@@ -182,6 +186,38 @@ void TestTextField::lineBreaksTheFieldCannotHoldKeepItInStep()
     QTest::keyClicks(&bound.field, QStringLiteral("z"));
     QCOMPARE(bound.holder.text(), QStringLiteral("x😁yz"));
     QCOMPARE(bound.holder.text(), bound.field.toPlainText());
+}
+
+// A field and its holder are owned by different screens; whichever dies first, the other goes on.
+void TestTextField::eitherSideMayGoFirst_data()
+{
+    QTest::addColumn<bool>("multiLine");
+    QTest::addColumn<bool>("holderFirst");
+    QTest::newRow("text field, holder goes first") << true << true;
+    QTest::newRow("text field, field goes first") << true << false;
+    QTest::newRow("line field, holder goes first") << false << true;
+    QTest::newRow("line field, field goes first") << false << false;
+}
+
+void TestTextField::eitherSideMayGoFirst()
+{
+    QFETCH(bool, multiLine);
+    QFETCH(bool, holderFirst);
+    auto *holder = new TextHolder(QStringLiteral("draft"));
+    QWidget *field = multiLine ? static_cast<QWidget *>(new TextField(holder))
+                               : static_cast<QWidget *>(new LineField(holder));
+    field->show();
+    if (holderFirst) {
+        delete holder;
+        QTest::keyClicks(multiLine ? field : static_cast<LineField *>(field)->lineEdit(),
+                         QStringLiteral("x"));
+        delete field;
+    } else {
+        delete field;
+        holder->setText(QStringLiteral("later"));
+        QCOMPARE(holder->text(), QStringLiteral("later"));
+        delete holder;
+    }
 }
 
 QTEST_MAIN(TestTextField)

@@ -11,17 +11,17 @@ private slots:
     void equalValueNotifiesNobody();
     void setTextInvalidatesSelectionAndComposing();
     void clearLeavesCursorAtZero();
-    void removedListenerHearsNothing();
-    void listenerMayRemoveItselfWhileNotified();
-    void listenerRemovedByAnEarlierOneIsNotCalled();
+    void disconnectedListenerHearsNothing();
+    void listenerMayDisconnectItselfWhileNotified();
+    void listenerDeletedByAnEarlierOneIsNotCalled();
 };
 
 void TestTextHolder::notifiesListenersInRegistrationOrder()
 {
     TextHolder holder;
     QStringList heard;
-    holder.addListener([&] { heard << "first:" + holder.text(); });
-    holder.addListener([&] { heard << "second:" + holder.text(); });
+    QObject::connect(&holder, &TextHolder::changed, [&] { heard << "first:" + holder.text(); });
+    QObject::connect(&holder, &TextHolder::changed, [&] { heard << "second:" + holder.text(); });
     holder.setText(QStringLiteral("a"));
     QCOMPARE(heard, QStringList({"first:a", "second:a"}));
 }
@@ -30,7 +30,7 @@ void TestTextHolder::equalValueNotifiesNobody()
 {
     TextHolder holder;
     int calls = 0;
-    holder.addListener([&] { ++calls; });
+    QObject::connect(&holder, &TextHolder::changed, [&] { ++calls; });
     holder.setText(QString()); // "" with invalid selection is the initial value
     QCOMPARE(calls, 0);
     holder.setValue({QStringLiteral("x"), TextSelection::collapsed(1), {}});
@@ -59,38 +59,38 @@ void TestTextHolder::clearLeavesCursorAtZero()
     QVERIFY(holder.selection().isValid());
 }
 
-void TestTextHolder::removedListenerHearsNothing()
+void TestTextHolder::disconnectedListenerHearsNothing()
 {
     TextHolder holder;
     int calls = 0;
-    const auto id = holder.addListener([&] { ++calls; });
-    holder.removeListener(id);
+    const auto connection = QObject::connect(&holder, &TextHolder::changed, [&] { ++calls; });
+    QObject::disconnect(connection);
     holder.setText(QStringLiteral("x"));
     QCOMPARE(calls, 0);
 }
 
-void TestTextHolder::listenerMayRemoveItselfWhileNotified()
+void TestTextHolder::listenerMayDisconnectItselfWhileNotified()
 {
     TextHolder holder;
     int later = 0;
-    TextHolder::ListenerId self = -1;
-    self = holder.addListener([&] { holder.removeListener(self); });
-    holder.addListener([&] { ++later; });
+    QMetaObject::Connection self;
+    self = QObject::connect(&holder, &TextHolder::changed, [&] { QObject::disconnect(self); });
+    QObject::connect(&holder, &TextHolder::changed, [&] { ++later; });
     holder.setText(QStringLiteral("x"));
     holder.setText(QStringLiteral("y"));
     QCOMPARE(later, 2);
 }
 
-void TestTextHolder::listenerRemovedByAnEarlierOneIsNotCalled()
+void TestTextHolder::listenerDeletedByAnEarlierOneIsNotCalled()
 {
     // The later listener may belong to an object the earlier one has just closed.
     TextHolder holder;
-    int laterCalls = 0;
-    TextHolder::ListenerId later = -1;
-    holder.addListener([&] { holder.removeListener(later); });
-    later = holder.addListener([&] { ++laterCalls; });
+    auto *screen = new QObject;
+    int screenCalls = 0;
+    QObject::connect(&holder, &TextHolder::changed, [&] { delete screen; });
+    QObject::connect(&holder, &TextHolder::changed, screen, [&] { ++screenCalls; });
     holder.setText(QStringLiteral("x"));
-    QCOMPARE(laterCalls, 0);
+    QCOMPARE(screenCalls, 0);
 }
 
 QTEST_GUILESS_MAIN(TestTextHolder)

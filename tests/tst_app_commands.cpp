@@ -1,0 +1,464 @@
+#include "desktop/app.h"
+#include "desktop/app_commands.h"
+#include "desktop/config_view.h"
+#include "desktop/content_view.h"
+#include "desktop/heading_chooser.h"
+#include "desktop/home_window.h"
+#include "desktop/kest_view.h"
+#include "desktop/markdown_text_input.h"
+#include "platform/alert_dialog.h"
+#include "platform/app_bar.h"
+#include "platform/line_field.h"
+#include "platform/page_stack.h"
+#include "platform/scroll_row.h"
+#include "platform/text_field.h"
+#include "test_fixtures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+Q_DECLARE_METATYPE(MarkdownType)
+
+namespace {
+
+// The app's window, shown and active, with an empty text and a fresh blog folder.
+struct App {
+    QTemporaryDir blog;
+    MyApp window;
+
+    explicit App(QSize size = {1400, 700})
+    {
+        SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), QString());
+        SettingsStore::instance().setValue(QStringLiteral("kest_path"), blog.path());
+        window.resize(size);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // The draft arrives on a later turn.
+        QTRY_COMPARE(text(), QString());
+    }
+
+    [[nodiscard]] TextHolder &holder() { return window.home()->contentView()->controller(); }
+    [[nodiscard]] QString text() { return holder().text(); }
+    [[nodiscard]] TextField *field() { return window.home()->contentView()->editor()->textField(); }
+
+    // Keys go where the keyboard is, as a user's would.
+    static QWidget *focus()
+    {
+        QWidget *widget = QApplication::focusWidget();
+        return widget ? widget : QApplication::activeWindow();
+    }
+    static void type(const QString &text) { QTest::keyClicks(focus(), text); }
+    static void press(QKeyCombination key)
+    {
+        QTest::keyClick(focus(), key.key(), key.keyboardModifiers());
+    }
+    void tap(const QString &key)
+    {
+        auto *entry = window.findChild<QToolButton *>(key);
+        QVERIFY2(entry && entry->isVisible(), qPrintable(key));
+        QTest::mouseClick(entry, Qt::LeftButton);
+    }
+    void select(int base, int extent) { holder().setSelection({base, extent}); }
+    [[nodiscard]] AlertDialog *dialog(const QString &name)
+    {
+        AlertDialog *found = window.findChild<AlertDialog *>(name);
+        return found && found->isVisible() ? found : nullptr;
+    }
+};
+
+struct Command {
+    const char *entry;
+    MarkdownType type;
+    int titleSize;
+    QKeyCombination key;
+};
+
+const Command formattingCommands[] = {
+    {"bold_button", MarkdownType::bold, 1, Qt::CTRL | Qt::Key_B},
+    {"italic_button", MarkdownType::italic, 1, Qt::CTRL | Qt::Key_I},
+    {"link_button", MarkdownType::link, 1, Qt::CTRL | Qt::Key_K},
+    {"image_button", MarkdownType::image, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_I},
+    {"code_button", MarkdownType::code, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_C},
+    {"quote_button", MarkdownType::blockquote, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_Q},
+    {"list_button", MarkdownType::list, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_L},
+    {"strikethrough_button", MarkdownType::strikethrough, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_X},
+    {"separator_button", MarkdownType::separator, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_R},
+    {"H1_button", MarkdownType::title, 1, Qt::CTRL | Qt::Key_1},
+    {"H3_button", MarkdownType::title, 3, Qt::CTRL | Qt::Key_3},
+    {"H6_button", MarkdownType::title, 6, Qt::CTRL | Qt::Key_6},
+};
+
+} // namespace
+
+class TestAppCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTemporarySettings(); }
+    void typingGoesIntoTheTextFromTheStart();
+    void typingContinuesInsideNewMarkup_data();
+    void typingContinuesInsideNewMarkup();
+    void headingFromTheChooserThenTyping();
+    void keyDoesWhatItsTapDoes_data();
+    void keyDoesWhatItsTapDoes();
+    void heldKeyAppliesOncePerRepeat();
+    void pageClosesByBackOrEscapeAndTypingResumes_data();
+    void pageClosesByBackOrEscapeAndTypingResumes();
+    void keysDoNothingUnderAPage();
+    void saveDialogGivesTheKeyboardBack_data();
+    void saveDialogGivesTheKeyboardBack();
+    void enterInTheNameFieldConfirms();
+    void everyEntryNamesItsCommandAndKey_data();
+    void everyEntryNamesItsCommandAndKey();
+    void everyEntryReachableByMouseAtTheNarrowestWindow_data();
+    void everyEntryReachableByMouseAtTheNarrowestWindow();
+    void tabInTheFieldInsertsATab();
+    void closingOverAPageKeepsTheDraft();
+};
+
+void TestAppCommands::typingGoesIntoTheTextFromTheStart()
+{
+    App app;
+    QCOMPARE(QApplication::focusWidget(), app.field());
+    App::type(QStringLiteral("first words"));
+    QCOMPARE(app.text(), QStringLiteral("first words"));
+}
+
+void TestAppCommands::typingContinuesInsideNewMarkup_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("tap") << false;
+    QTest::newRow("Ctrl+B") << true;
+}
+
+void TestAppCommands::typingContinuesInsideNewMarkup()
+{
+    QFETCH(bool, byKey);
+    App app;
+    App::type(QStringLiteral("Hello "));
+    if (byKey)
+        App::press(Qt::CTRL | Qt::Key_B);
+    else
+        app.tap(QStringLiteral("bold_button"));
+    App::type(QStringLiteral("world"));
+    QCOMPARE(app.text(), QStringLiteral("Hello **world**"));
+}
+
+void TestAppCommands::headingFromTheChooserThenTyping()
+{
+    App app;
+    auto *chooser = app.window.findChild<HeadingChooser *>(QStringLiteral("H#_button"));
+    QTest::mouseClick(chooser->findChild<QToolButton *>(QString(), Qt::FindDirectChildrenOnly),
+                      Qt::LeftButton);
+    QVERIFY(chooser->isExpanded());
+    app.tap(QStringLiteral("H3_button"));
+    App::type(QStringLiteral("Title"));
+    QCOMPARE(app.text(), QStringLiteral("### Title"));
+}
+
+void TestAppCommands::keyDoesWhatItsTapDoes_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<MarkdownType>("type");
+    QTest::addColumn<int>("titleSize");
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("extent");
+    for (const Command &command : formattingCommands) {
+        const QString key = QKeySequence(command.key).toString();
+        QTest::addRow("%s on a selection", qPrintable(key))
+            << QString::fromLatin1(command.entry) << command.type << command.titleSize
+            << command.key << 6 << 11;
+        QTest::addRow("%s at a bare cursor", qPrintable(key))
+            << QString::fromLatin1(command.entry) << command.type << command.titleSize
+            << command.key << 6 << 6;
+    }
+}
+
+// Text, cursor and undo step alike, and the key works wherever the field is.
+void TestAppCommands::keyDoesWhatItsTapDoes()
+{
+    QFETCH(QString, entry);
+    QFETCH(MarkdownType, type);
+    QFETCH(int, titleSize);
+    QFETCH(QKeyCombination, key);
+    QFETCH(int, base);
+    QFETCH(int, extent);
+    const QString original = QStringLiteral("Hello world");
+
+    QString tappedText;
+    TextSelection tappedSelection;
+    {
+        App tapped;
+        App::type(original);
+        tapped.select(base, extent);
+        if (type == MarkdownType::title)
+            tapped.window.findChild<HeadingChooser *>()->setExpanded(true);
+        tapped.tap(entry);
+        tappedText = tapped.text();
+        tappedSelection = tapped.holder().selection();
+    }
+
+    App keyed;
+    App::type(original);
+    keyed.select(base, extent);
+    App::press(key);
+
+    const ResultMarkdown expected =
+        FormatMarkdown::convertToMarkdown(type, original, base, extent, titleSize);
+    QCOMPARE(keyed.text(), expected.newText);
+    QCOMPARE(tappedText, expected.newText);
+    QCOMPARE(keyed.holder().selection(), tappedSelection);
+    QCOMPARE(QApplication::focusWidget(), keyed.field());
+    App::press(Qt::CTRL | Qt::Key_Z);
+    QCOMPARE(keyed.text(), original);
+}
+
+void TestAppCommands::heldKeyAppliesOncePerRepeat()
+{
+    App app;
+    App::type(QStringLiteral("x"));
+    // A held key: one press, then presses marked as repeats, then the release.
+    for (bool repeat : {false, true, true})
+        QTest::simulateEvent(App::focus(), true, Qt::Key_B, Qt::ControlModifier, QString(), repeat);
+    QTest::simulateEvent(App::focus(), false, Qt::Key_B, Qt::ControlModifier, QString(), false);
+    QCOMPARE(app.text(), QStringLiteral("x************"));
+    QCOMPARE(app.holder().selection(), TextSelection::collapsed(7));
+    App::press(Qt::CTRL | Qt::Key_Z);
+    QCOMPARE(app.text(), QStringLiteral("x********"));
+    App::press(Qt::CTRL | Qt::Key_Z);
+    QCOMPARE(app.text(), QStringLiteral("x****"));
+}
+
+void TestAppCommands::pageClosesByBackOrEscapeAndTypingResumes_data()
+{
+    QTest::addColumn<QKeyCombination>("openKey");
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("settings, back arrow") << (Qt::CTRL | Qt::Key_Comma) << false;
+    QTest::newRow("settings, Esc") << (Qt::CTRL | Qt::Key_Comma) << true;
+    QTest::newRow("browser, back arrow") << (Qt::CTRL | Qt::Key_O) << false;
+    QTest::newRow("browser, Esc") << (Qt::CTRL | Qt::Key_O) << true;
+}
+
+void TestAppCommands::pageClosesByBackOrEscapeAndTypingResumes()
+{
+    QFETCH(QKeyCombination, openKey);
+    QFETCH(bool, byEscape);
+    App app;
+    App::type(QStringLiteral("keep "));
+    App::press(openKey);
+    QCOMPARE(app.window.pageStack()->depth(), 2);
+    if (byEscape)
+        App::press(QKeyCombination(Qt::Key_Escape));
+    else
+        QTest::mouseClick(
+            app.window.pageStack()->currentWidget()->findChild<AppBar *>()->backButton(),
+            Qt::LeftButton);
+    QCOMPARE(app.window.pageStack()->depth(), 1);
+    App::type(QStringLiteral("going"));
+    QCOMPARE(app.text(), QStringLiteral("keep going"));
+}
+
+void TestAppCommands::keysDoNothingUnderAPage()
+{
+    App app;
+    App::type(QStringLiteral("draft"));
+    app.select(0, 5);
+    app.tap(QStringLiteral("config_button"));
+    QVERIFY(qobject_cast<ConfigView *>(app.window.pageStack()->currentWidget()));
+    App::press(Qt::CTRL | Qt::Key_B);
+    App::press(Qt::CTRL | Qt::Key_O);
+    App::press(Qt::CTRL | Qt::Key_S);
+    QCOMPARE(app.text(), QStringLiteral("draft"));
+    QCOMPARE(app.window.pageStack()->depth(), 2);
+    QVERIFY(!app.dialog(QStringLiteral("save_dialog")));
+}
+
+void TestAppCommands::saveDialogGivesTheKeyboardBack_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("取消") << QStringLiteral("a") << QStringLiteral("取消");
+    QTest::newRow("Esc") << QStringLiteral("a") << QStringLiteral("Esc");
+    QTest::newRow("refused name") << QString() << QStringLiteral("确定");
+    QTest::newRow("saved") << QStringLiteral("saved") << QStringLiteral("确定");
+    QTest::newRow("overwrite answered 覆盖") << QStringLiteral("exists") << QStringLiteral("覆盖");
+    QTest::newRow("overwrite answered 取消") << QStringLiteral("exists") << QStringLiteral("取消");
+}
+
+void TestAppCommands::saveDialogGivesTheKeyboardBack()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, outcome);
+    App app;
+    QFile existing(app.blog.filePath(QStringLiteral("exists.md")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    App::type(QStringLiteral("text"));
+    App::press(Qt::CTRL | Qt::Key_S);
+    AlertDialog *dialog = app.dialog(QStringLiteral("save_dialog"));
+    QVERIFY(dialog);
+    QTRY_COMPARE(QApplication::activeWindow(), dialog);
+    App::type(name);
+    const auto press = [](AlertDialog *shown, const QString &action) {
+        if (action == QStringLiteral("Esc")) {
+            QTest::keyClick(shown, Qt::Key_Escape);
+            return;
+        }
+        for (QPushButton *button : shown->findChildren<QPushButton *>()) {
+            if (button->text() == action)
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    };
+    if (name == QStringLiteral("exists")) {
+        press(dialog, QStringLiteral("确定"));
+        AlertDialog *ask = nullptr;
+        QTRY_VERIFY((ask = app.dialog(QStringLiteral("overwrite_dialog"))));
+        press(ask, outcome);
+    } else {
+        press(dialog, outcome);
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), app.field());
+    App::type(QStringLiteral(" more"));
+    QCOMPARE(app.text(), QStringLiteral("text more"));
+}
+
+void TestAppCommands::enterInTheNameFieldConfirms()
+{
+    App app;
+    App::type(QStringLiteral("# Entered"));
+    App::press(Qt::CTRL | Qt::Key_S);
+    AlertDialog *dialog = app.dialog(QStringLiteral("save_dialog"));
+    QVERIFY(dialog);
+    // Neither button is drawn as the default.
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        QVERIFY(!button->isDefault());
+    QTRY_COMPARE(QApplication::activeWindow(), dialog);
+    App::type(QStringLiteral("entered"));
+    App::press(QKeyCombination(Qt::Key_Return));
+    QFile post(app.blog.filePath(QStringLiteral("entered.md")));
+    QTRY_VERIFY(post.exists());
+    QTRY_COMPARE(QApplication::focusWidget(), app.field());
+    QVERIFY(post.open(QIODevice::ReadOnly));
+    QCOMPARE(post.readAll(), QByteArray("# Entered"));
+}
+
+void TestAppCommands::everyEntryNamesItsCommandAndKey_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("bold") << "bold_button"
+                          << "加粗 (Ctrl+B)";
+    QTest::newRow("italic") << "italic_button"
+                            << "斜体 (Ctrl+I)";
+    QTest::newRow("quote") << "quote_button"
+                           << "引用 (Ctrl+Shift+Q)";
+    QTest::newRow("link") << "link_button"
+                          << "链接 (Ctrl+K)";
+    QTest::newRow("image") << "image_button"
+                           << "图片 (Ctrl+Shift+I)";
+    QTest::newRow("code") << "code_button"
+                          << "代码 (Ctrl+Shift+C)";
+    QTest::newRow("list") << "list_button"
+                          << "列表 (Ctrl+Shift+L)";
+    QTest::newRow("strikethrough") << "strikethrough_button"
+                                   << "删除线 (Ctrl+Shift+X)";
+    QTest::newRow("rule") << "separator_button"
+                          << "分隔线 (Ctrl+Shift+R)";
+    QTest::newRow("clean has no key") << "clean_button"
+                                      << "清空";
+    QTest::newRow("save") << "save_button"
+                          << "保存 (Ctrl+S)";
+    QTest::newRow("browser") << "files_button"
+                             << "我的博客 (Ctrl+O)";
+    QTest::newRow("settings") << "config_button"
+                              << "应用设置 (Ctrl+,)";
+    QTest::newRow("H2") << "H2_button"
+                        << "二级标题 (Ctrl+2)";
+    QTest::newRow("back arrow") << "back_button"
+                                << "返回 (Esc)";
+}
+
+void TestAppCommands::everyEntryNamesItsCommandAndKey()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, toolTip);
+    App app;
+    app.window.pageStack()->push(new ConfigView);
+    auto *button = app.window.findChild<QToolButton *>(entry);
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), toolTip);
+}
+
+void TestAppCommands::everyEntryReachableByMouseAtTheNarrowestWindow_data()
+{
+    QTest::addColumn<bool>("chooserOpen");
+    QTest::newRow("heading chooser closed") << false;
+    QTest::newRow("heading chooser open") << true;
+}
+
+// Only clicks: the arrows at the ends of the row bring every entry into view.
+void TestAppCommands::everyEntryReachableByMouseAtTheNarrowestWindow()
+{
+    QFETCH(bool, chooserOpen);
+    App app({1000, 600});
+    auto *row = app.window.findChild<ScrollRow *>(QStringLiteral("toolbar"));
+    app.window.findChild<HeadingChooser *>()->setExpanded(chooserOpen);
+    QCOMPARE(row->height(), 44);
+    QVERIFY(row->forwardArrow()->isVisible());
+    QStringList keys;
+    for (MarkdownType type : allMarkdownTypes) {
+        if (type != MarkdownType::title)
+            keys << MarkownTypeExtension::key(type);
+    }
+    const auto fullyShown = [row](QWidget *entry) {
+        const QRect inRow(entry->mapTo(row, QPoint(0, 0)), entry->size());
+        return row->viewport()->geometry().contains(inRow);
+    };
+    for (const QString &key : keys) {
+        auto *entry = app.window.findChild<QToolButton *>(key);
+        for (int clicks = 0; !fullyShown(entry) && clicks < 20; ++clicks)
+            QTest::mouseClick(row->forwardArrow(), Qt::LeftButton);
+        QVERIFY2(fullyShown(entry), qPrintable(key));
+    }
+    QVERIFY(!row->forwardArrow()->isEnabled());
+    for (int clicks = 0; row->backArrow()->isEnabled() && clicks < 20; ++clicks)
+        QTest::mouseClick(row->backArrow(), Qt::LeftButton);
+    QCOMPARE(row->horizontalScrollBar()->value(), 0);
+    QCOMPARE(QApplication::focusWidget(), app.field());
+}
+
+void TestAppCommands::tabInTheFieldInsertsATab()
+{
+    App app;
+    App::type(QStringLiteral("a"));
+    App::press(QKeyCombination(Qt::Key_Tab));
+    App::type(QStringLiteral("b"));
+    QCOMPARE(app.text(), QStringLiteral("a\tb"));
+}
+
+void TestAppCommands::closingOverAPageKeepsTheDraft()
+{
+    {
+        App app;
+        App::type(QStringLiteral("last words"));
+        // As between a user's keys, the event loop turns.
+        QCoreApplication::processEvents();
+        App::press(Qt::CTRL | Qt::Key_O);
+        QCOMPARE(app.window.pageStack()->depth(), 2);
+        app.window.close();
+    }
+    SettingsStore::instance().flush();
+    QCOMPARE(SettingsStore(SettingsStore::filePath()).value(QStringLiteral("kest_tmp")),
+             QStringLiteral("last words"));
+}
+
+QTEST_MAIN(TestAppCommands)
+#include "tst_app_commands.moc"
