@@ -6,6 +6,7 @@
 #include "platform/toast.h"
 
 #include <QApplication>
+#include <QIcon>
 
 MyApp::MyApp(QWidget *parent) : QWidget(parent)
 {
@@ -15,6 +16,11 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
                           Translations::resolve(QLocale::system().language(), supportedLocales()));
     // Names the folder the settings live in, whatever the binary is called.
     QCoreApplication::setApplicationName(QStringLiteral("tarn-kest"));
+    // Desktop shells match the window with the installed tarn-kest.desktop by this name; the
+    // icon is built in, so the window has it even where the app was never installed.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarn-kest"));
+    Q_INIT_RESOURCE(app_icon);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tarn-kest.svg")));
     setWindowTitle(title);
     QApplication::setApplicationDisplayName(title);
 
