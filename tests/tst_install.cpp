@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -17,7 +18,6 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <map>
 
 class TestInstall : public QObject
 {
@@ -63,10 +63,10 @@ Run run(const QString &program, const QStringList &arguments)
 }
 
 // The keys of the [Desktop Entry] group; empty when the file cannot be read.
-std::map<QString, QString> readDesktopEntry(const QString &path)
+QMap<QString, QString> readDesktopEntry(const QString &path)
 {
     QFile file(path);
-    std::map<QString, QString> keys;
+    QMap<QString, QString> keys;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return keys;
     bool inEntryGroup = false;
@@ -162,8 +162,8 @@ void TestInstall::appNamesItselfAsItsDesktopEntryDoes()
     QCOMPARE(QGuiApplication::desktopFileName() + QStringLiteral(".desktop"),
              QFileInfo(desktopEntryPath).fileName());
     // Under X11 the window's WM_CLASS class is the application name.
-    QCOMPARE(entry.at(QStringLiteral("StartupWMClass")), QCoreApplication::applicationName());
-    QCOMPARE(entry.at(QStringLiteral("Name")), MyApp::title);
+    QCOMPARE(entry.value(QStringLiteral("StartupWMClass")), QCoreApplication::applicationName());
+    QCOMPARE(entry.value(QStringLiteral("Name")), MyApp::title);
     // The settings folder is named by the application alone, with no organisation above it.
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -186,13 +186,13 @@ void TestInstall::treeHoldsWhatTheEntryNames()
     if (tree.isEmpty())
         QSKIP("dpkg-deb is not installed");
     const auto entry = readDesktopEntry(tree + u'/' + desktopEntryPath);
-    QVERIFY2(!entry.empty(), "no desktop entry");
+    QVERIFY2(!entry.isEmpty(), "no desktop entry");
 
-    const QString command = entry.at(QStringLiteral("Exec")).section(u' ', 0, 0);
+    const QString command = entry.value(QStringLiteral("Exec")).section(u' ', 0, 0);
     const QFileInfo binary(tree + QStringLiteral("/bin/") + command);
     QVERIFY2(binary.isFile() && binary.isExecutable(), qPrintable(binary.filePath()));
 
-    const QString iconName = entry.at(QStringLiteral("Icon"));
+    const QString iconName = entry.value(QStringLiteral("Icon"));
     const QString themeFolder = tree + QStringLiteral("/share/icons/hicolor/");
     QCOMPARE(fileBytes(themeFolder + QStringLiteral("scalable/apps/") + iconName +
                        QStringLiteral(".svg")),
