@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 
 MyApp::MyApp(QWidget *parent) : QWidget(parent)
 {
@@ -23,6 +24,11 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
                           Translations::resolve(QLocale::system().language(), supportedLocales()));
     // Names the folder the settings live in, whatever the binary is called.
     QCoreApplication::setApplicationName(QStringLiteral("tarn-kest"));
+    // Desktop shells match the window with the installed tarn-kest.desktop by this name; the
+    // icon is built in, so the window has it even where the app was never installed.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarn-kest"));
+    Q_INIT_RESOURCE(app_icon);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tarn-kest.svg")));
     setWindowTitle(title);
     QApplication::setApplicationDisplayName(title);
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the app and the tests need, when any is missing.
-# Sourced by run.sh, test.sh and bench.sh; quick when everything is there.
+# Sourced by run.sh, test.sh, bench.sh and package.sh; quick when everything is there.
 set -euo pipefail
 
 KEST_PACKAGES=(
     g++ cmake ninja-build
     qt6-base-dev libgl-dev qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n
     libmd4c-dev fonts-material-design-icons-iconfont fonts-noto-cjk
+    dpkg-dev file desktop-file-utils appstream
 )
 
 kest_missing_packages() {
@@ -27,7 +28,7 @@ kest_ensure_packages() {
     local missing
     missing=$(kest_missing_packages)
     [ -z "$missing" ] && return 0
-    echo "Installing missing packages:" $missing
+    echo "Installing the packages Tarn Kest needs to build and run:" $missing
     local sudo=""
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null 2>&1; then
@@ -42,13 +43,19 @@ kest_ensure_packages() {
 }
 
 # Configures (once) and builds the tree in build/<type>: every target, or the ones named after
-# the type.
+# the type. CMake's configure output is shown only when configuring fails.
 kest_build() {
     local type=$1 dir
     shift
     dir="build/$(echo "$type" | tr '[:upper:]' '[:lower:]')"
     if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
+        echo "First run: building Tarn Kest (a few minutes on two cores)…"
+        mkdir -p "$dir"
+        if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >"$dir/configure.log" 2>&1; then
+            cat "$dir/configure.log" >&2
+            echo "Configuring the build failed (the log is in $dir/configure.log)." >&2
+            exit 1
+        fi
     fi
     if [ $# -gt 0 ]; then
         cmake --build "$dir" -j2 --target "$@"
