@@ -86,15 +86,18 @@ void KestView::loadData()
         const auto folder = store.value(pathKey);
         if (!folder)
             return;
-        BackgroundTask::runOrReport<QStringList>(
-            this, [folder = *folder] { return PostFile::listNames(folder); },
-            [this](const QStringList &names) { showNames(names); });
+        BackgroundTask::runOrReport<QList<PostFile::Entry>>(
+            this, [folder = *folder] { return PostFile::listPosts(folder); },
+            [this](const QList<PostFile::Entry> &posts) { showNames(posts); });
     });
 }
 
-void KestView::showNames(const QStringList &names)
+void KestView::showNames(const QList<PostFile::Entry> &posts)
 {
-    _fileNames = names;
+    m_posts = posts;
+    _fileNames.clear();
+    for (const PostFile::Entry &post : posts)
+        _fileNames << post.name;
     m_list->clear();
     m_list->addItems(_fileNames);
     emit listShown();
@@ -105,11 +108,11 @@ void KestView::readFile(int index)
     const int request = ++m_latestRead;
     SettingsStore::obtain(this, [this, index, request](SettingsStore &store) {
         const auto folder = store.value(pathKey);
-        if (!folder || index < 0 || index >= _fileNames.size())
+        if (!folder || index < 0 || index >= m_posts.size())
             return;
-        const QString path = *folder + QLatin1Char('/') + _fileNames.at(index);
         BackgroundTask::runOrReport<QString>(
-            this, [path] { return PostFile::read(path); },
+            this,
+            [folder = *folder, post = m_posts.at(index)] { return PostFile::read(folder, post); },
             [this, request](const QString &text) {
                 if (request == m_latestRead)
                     showPost(text);

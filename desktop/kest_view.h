@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/post_file.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -30,10 +32,11 @@ signals:
 
 private:
     void loadData();
-    void showNames(const QStringList &names);
+    void showNames(const QList<PostFile::Entry> &posts);
     void showPost(const QString &text);
 
     QStringList _fileNames;
+    QList<PostFile::Entry> m_posts; // what each name of the list leads to
     QString _content;
     QListWidget *m_list;
     MarkdownWidget *m_preview;

@@ -1,13 +1,21 @@
 #include "post_file.h"
 
-#include <QDir>
+#include "platform/atomic_file.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <stdexcept>
+#include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,10 +24,35 @@ namespace {
     throw std::runtime_error(description.toUtf8().toStdString());
 }
 
-bool greaterByCodeUnits(const QString &left, const QString &right)
+// `errorNumber` is errno as the failing call left it.
+[[noreturn]] void failBecause(const QString &what, int errorNumber)
 {
-    return std::lexicographical_compare(right.utf16(), right.utf16() + right.size(), left.utf16(),
-                                        left.utf16() + left.size());
+    fail(what + QStringLiteral(": ") +
+         QString::fromStdString(std::generic_category().message(errorNumber)));
+}
+
+// Shown names greatest first by UTF-16 code units; names shown alike keep a fixed order.
+bool shownGreaterFirst(const PostFile::Entry &left, const PostFile::Entry &right)
+{
+    const QString &a = left.name;
+    const QString &b = right.name;
+    if (a != b)
+        return std::lexicographical_compare(b.utf16(), b.utf16() + b.size(), a.utf16(),
+                                            a.utf16() + a.size());
+    return right.rawName < left.rawName;
+}
+
+// The file's path as the file system takes it: the folder's encoded name and the raw file name,
+// which need not be valid in any encoding.
+QByteArray rawPath(const QString &folder, const QByteArray &rawName)
+{
+    return QFile::encodeName(folder) + '/' + rawName;
+}
+
+bool isRegularFile(const QByteArray &path)
+{
+    struct stat info;
+    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -52,31 +85,49 @@ std::optional<QString> PostFile::folderProblem(const QString &folder)
 
 void PostFile::write(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        fail(QStringLiteral("保存失败：") + file.errorString());
+    if (const auto failure = AtomicFile::replace(path, text.toUtf8()))
+        fail(QStringLiteral("保存失败：") + *failure);
 }
 
-QStringList PostFile::listNames(const QString &folder)
+QList<PostFile::Entry> PostFile::listPosts(const QString &folder)
 {
-    const QFileInfo info(folder);
-    if (!info.isDir() || !info.isReadable())
-        fail(QStringLiteral("cannot list the blog folder ") + folder);
-    // Files covers links to files and leaves out links to folders; hidden files are posts too.
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
-    std::sort(names.begin(), names.end(), greaterByCodeUnits);
-    return names;
+    // Listed by hand: Qt's listing decodes names, and a name that is not valid UTF-8 no longer
+    // leads back to its file.
+    const QString listing = QStringLiteral("cannot list the blog folder ") + folder;
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(QFile::encodeName(folder).constData()),
+                                                   ::closedir);
+    if (const int error = errno; !dir)
+        failBecause(listing, error);
+    QList<Entry> posts;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir.get());
+        if (!entry)
+            break;
+        const QByteArray rawName(entry->d_name);
+        // Hidden files are posts too; links count as what they point to.
+        if (rawName != "." && rawName != ".." && isRegularFile(rawPath(folder, rawName)))
+            posts.append({QString::fromUtf8(rawName), rawName});
+    }
+    if (const int error = errno; error != 0)
+        failBecause(listing, error);
+    std::sort(posts.begin(), posts.end(), shownGreaterFirst);
+    return posts;
 }
 
-QString PostFile::read(const QString &path)
+QString PostFile::read(const QString &folder, const Entry &post)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
+    const int handle = ::open(rawPath(folder, post.rawName).constData(), O_RDONLY | O_CLOEXEC);
+    const int error = errno;
+    const QString shownPath = folder + QLatin1Char('/') + post.name;
+    if (handle < 0)
+        failBecause(QStringLiteral("cannot read ") + shownPath, error);
+    // Takes the handle over: it is closed with the file.
+    QFile file;
+    file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(file.readAll());
     if (decoder.hasError())
-        fail(path + QStringLiteral(" is not valid UTF-8"));
+        fail(shownPath + QStringLiteral(" is not valid UTF-8"));
     return text;
 }

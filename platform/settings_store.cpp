@@ -1,5 +1,6 @@
 #include "settings_store.h"
 
+#include "atomic_file.h"
 #include "report_unhandled.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,6 +89,7 @@ SettingsStore::SettingsStore(QString path) : m_path(std::move(path))
 
 SettingsStore::~SettingsStore()
 {
+    flush();
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -136,6 +140,7 @@ void SettingsStore::setValue(const QString &key, const QString &value)
     {
         std::lock_guard lock(m_mutex);
         m_pending = m_entries; // shares the strings; the worker copies nothing it does not write
+        m_gaveUp = false;
     }
     m_wake.notify_one();
 }
@@ -143,35 +148,76 @@ void SettingsStore::setValue(const QString &key, const QString &value)
 void SettingsStore::flush()
 {
     std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return !m_pending && !m_writing; });
+    if (isDurable() || m_gaveUp)
+        return;
+    // The attempt after the one under way, if any, is the last one waited for.
+    const quint64 lastAttempt = m_attemptsStarted + 1;
+    m_attemptNow = true;
+    m_wake.notify_one();
+    m_idle.wait(lock, [&] { return isDurable() || m_attemptsFinished >= lastAttempt; });
+    if (isDurable())
+        return;
+    m_gaveUp = true;
+    reportUnhandled(QStringLiteral("settings could not be written to ") + m_path +
+                    QStringLiteral("; giving up on the latest changes: ") + m_lastFailure);
 }
 
 void SettingsStore::runWriter()
 {
+    using namespace std::chrono_literals;
+    constexpr std::chrono::milliseconds firstBackoff = 1s;
+    constexpr std::chrono::milliseconds longestBackoff = 60s;
+    // How long to wait after a failure before trying again; 0 while writes succeed.
+    std::chrono::milliseconds backoff = 0ms;
     std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_pending || m_stopping; });
-        if (!m_pending)
-            return;
+    while (waitForNextAttempt(lock, backoff)) {
         Entries snapshot = std::move(*m_pending);
         m_pending.reset();
         m_writing = true;
+        m_attemptNow = false;
+        ++m_attemptsStarted;
         lock.unlock();
-        writeSnapshot(snapshot);
-        snapshot.clear(); // drop our references while not holding the lock
+        std::optional<QString> failure = writeSnapshot(snapshot);
+        if (!failure)
+            snapshot.clear(); // drop our references while not holding the lock
         lock.lock();
         m_writing = false;
+        ++m_attemptsFinished;
+        if (failure) {
+            if (backoff == 0ms)
+                reportFailure(*failure);
+            backoff = std::clamp(backoff * 2, firstBackoff, longestBackoff);
+            m_lastFailure = *failure;
+            if (!m_pending) // a newer state replaces this one at the next attempt
+                m_pending = std::move(snapshot);
+        } else {
+            backoff = 0ms;
+            m_gaveUp = false;
+        }
         m_idle.notify_all();
     }
 }
 
-bool SettingsStore::writeSnapshot(const Entries &snapshot)
+bool SettingsStore::waitForNextAttempt(std::unique_lock<std::mutex> &lock,
+                                       std::chrono::milliseconds backoff)
+{
+    if (backoff.count() == 0)
+        m_wake.wait(lock, [this] { return m_pending || m_stopping; });
+    else
+        m_wake.wait_for(lock, backoff, [this] { return m_attemptNow || m_stopping; });
+    return !m_stopping && m_pending;
+}
+
+std::optional<QString> SettingsStore::writeSnapshot(const Entries &snapshot)
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(serialize(snapshot)) >= 0 && file.commit())
-        return true;
+    return AtomicFile::replace(m_path, serialize(snapshot));
+}
+
+void SettingsStore::reportFailure(const QString &reason)
+{
     reportUnhandled(QStringLiteral("settings could not be written to ") + m_path +
-                    QStringLiteral(": ") + file.errorString());
-    return false;
+                    QStringLiteral(" (will try again): ") + reason);
+    QMetaObject::invokeMethod(
+        this, [this, reason] { emit saveFailed(reason); }, Qt::QueuedConnection);
 }

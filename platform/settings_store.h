@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -13,7 +14,9 @@
 // The per-user key-value store for strings, one per process. Reads answer from memory; a write
 // is visible at once and made durable by a worker thread that writes the whole store atomically,
 // coalescing writes that come faster than the disk. The UI thread never touches the disk after
-// the store was loaded.
+// the store was loaded. When the disk refuses a write (full, or a file size limit), the file on
+// disk stays as it was, the store keeps its entries in memory and tries again later, waiting
+// longer after each failure, with whatever is newest by then.
 class SettingsStore : public QObject
 {
     Q_OBJECT
@@ -35,17 +38,29 @@ public:
     [[nodiscard]] std::optional<QString> value(const QString &key) const;
     void setValue(const QString &key, const QString &value);
 
-    // Blocks until every write made so far is on disk (or failed). Called at exit.
+    // Blocks until every write made so far is on disk. While the disk refuses writes, it makes
+    // one last attempt and gives up with one line on standard error rather than waiting for
+    // ever; it then returns at once until a new write or a success. Called at exit.
     void flush();
 
     // A store over its own file; the app uses the one of `instance()`. Flushes on destruction.
     explicit SettingsStore(QString path);
     ~SettingsStore() override;
 
+signals:
+    // The disk refused to take the entries, for `reason` ("磁盘空间不足", "文件过大" or the
+    // system's description). Emitted on the store's thread, once when writes start failing; again
+    // only after a write succeeded and a later one failed.
+    void saveFailed(const QString &reason);
+
 private:
     void load();
     void runWriter();
-    bool writeSnapshot(const Entries &snapshot);
+    // Waits until there is something to write and it is time to write it; false once stopping.
+    bool waitForNextAttempt(std::unique_lock<std::mutex> &lock, std::chrono::milliseconds backoff);
+    std::optional<QString> writeSnapshot(const Entries &snapshot);
+    void reportFailure(const QString &reason);
+    [[nodiscard]] bool isDurable() const { return !m_pending && !m_writing; }
 
     QString m_path;
     Entries m_entries;
@@ -54,8 +69,13 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::optional<Entries> m_pending; // the latest state not yet handed to the disk
+    std::optional<Entries> m_pending; // the latest state not yet on disk, and not being written
     bool m_writing = false;
     bool m_stopping = false;
+    bool m_attemptNow = false; // a flush cuts the wait after a failure short
+    bool m_gaveUp = false;     // a flush gave up on what is pending; nothing newer came since
+    quint64 m_attemptsStarted = 0;
+    quint64 m_attemptsFinished = 0;
+    QString m_lastFailure;
     std::thread m_writer;
 };

@@ -1,5 +1,6 @@
 #include "desktop/kest_view.h"
 #include "desktop/markdown_widget.h"
+#include "file_system_fixtures.h"
 #include "platform/app_bar.h"
 #include "test_fixtures.h"
 
@@ -78,6 +79,7 @@ private slots:
     void tappedPostIsRendered();
     void unreadablePostKeepsThePreview_data();
     void unreadablePostKeepsThePreview();
+    void postWithAMalformedNameIsListedAndShown();
 };
 
 void TestKestView::withoutFolderTheListStaysEmpty()
@@ -202,6 +204,22 @@ void TestKestView::unreadablePostKeepsThePreview()
     QTRY_VERIFY(!errors.text().isEmpty());
     QCOMPARE(browser.view->content(), QStringLiteral("# good.md"));
     QCOMPARE(browser.view->preview()->data(), QStringLiteral("# good.md"));
+}
+
+void TestKestView::postWithAMalformedNameIsListedAndShown()
+{
+    Browser browser({QStringLiteral("a.md")});
+    // "我.md" named in a legacy Chinese code page: not valid UTF-8.
+    RawNamedFiles legacy(browser.blog.path());
+    QVERIFY(legacy.add("\xce\xd2.md", "# legacy name"));
+    browser.openAndWaitForList();
+    const QString replaced(2, QChar::ReplacementCharacter);
+    QCOMPARE(listed(*browser.view), QStringList({replaced + ".md", "a.md"}));
+
+    QSignalSpy shown(browser.view.get(), &KestView::postShown);
+    browser.tap(0);
+    QVERIFY(shown.wait(5000));
+    QCOMPARE(browser.view->preview()->data(), QStringLiteral("# legacy name"));
 }
 
 QTEST_MAIN(TestKestView)

@@ -1,13 +1,177 @@
+#include "file_system_fixtures.h"
 #include "platform/settings_store.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemWatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+
+namespace {
+
+const QString draftKey = QStringLiteral("kest_tmp");
+const QString pathKey = QStringLiteral("kest_path");
+
+// The entries of the settings file as the next start reads them; nothing when it does not parse.
+std::optional<QJsonObject> storedEntries(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// The length of the stored draft; -1 when the file does not parse.
+qsizetype storedDraftLength(const QString &path)
+{
+    const auto entries = storedEntries(path);
+    return entries ? entries->value(draftKey).toString().size() : -1;
+}
+
+// A settings store in a process of its own (settings_writer --commands), driven line by line,
+// over a settings file that already holds entries, in a folder where writes can be refused: by a
+// file size limit of the process, or by a full disk. It starts with a draft of `chars` characters
+// refused (see refuseADraft).
+class StoreOnRefusingDisk
+{
+public:
+    StoreOnRefusingDisk(bool fullDisk, int chars)
+        : m_disk(fullDisk ? std::make_unique<SmallDisk>(1024 * 1024) : nullptr)
+    {
+        if (!isReady())
+            return;
+        QVERIFY(QDir().mkpath(folder()));
+        {
+            SettingsStore previous(settingsPath());
+            previous.setValue(pathKey, QStringLiteral("/blog"));
+            previous.setValue(draftKey, QStringLiteral("previous draft"));
+        }
+        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/settings_writer"),
+                        {settingsPath(), QStringLiteral("--commands")});
+        QVERIFY(m_process.waitForStarted());
+        refuseADraft(chars);
+    }
+    ~StoreOnRefusingDisk()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    [[nodiscard]] bool isReady() const { return !m_disk || m_disk->isMounted(); }
+    [[nodiscard]] QString folder() const
+    {
+        return m_disk ? m_disk->path() + QStringLiteral("/config") : m_plain.path();
+    }
+    [[nodiscard]] QString settingsPath() const
+    {
+        return folder() + QStringLiteral("/settings.json");
+    }
+    // The reason the store is expected to give.
+    [[nodiscard]] QString reason() const
+    {
+        return m_disk ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件过大");
+    }
+
+    void send(const QByteArray &command) { m_process.write(command + '\n'); }
+
+    // Makes the disk refuse, stores a draft of `chars` characters, and checks that the store
+    // reports it and leaves the settings file as it was, alone in its folder.
+    void refuseADraft(int chars)
+    {
+        const auto before = storedEntries(settingsPath());
+        QVERIFY(before);
+        const qsizetype reportsBefore = reports().size();
+        // Too small for any draft of the tests: the file written before fits, no more.
+        if (m_disk)
+            QVERIFY(m_disk->fill());
+        else
+            send("limit 4096");
+        m_sinceRefusedDraft.start();
+        send("draft " + QByteArray::number(chars));
+        const bool reported = waitForReports(reportsBefore + 1);
+        QCOMPARE(storedEntries(settingsPath()), before);
+        QVERIFY(reported);
+        QCOMPARE(reports().constLast(), reason());
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("settings.json")});
+    }
+
+    // Milliseconds since the latest refused draft was handed to the store.
+    [[nodiscard]] qint64 sinceRefusedDraft() const { return m_sinceRefusedDraft.elapsed(); }
+
+    void allow()
+    {
+        if (m_disk)
+            m_disk->makeRoom();
+        else
+            send("unlimit");
+    }
+
+    // The reasons of the failures the store reported so far, in order.
+    QStringList reports()
+    {
+        m_output += m_process.readAllStandardOutput();
+        QStringList reasons;
+        const QByteArray prefix = "not saved: ";
+        for (const QByteArray &line : m_output.split('\n')) {
+            if (line.startsWith(prefix))
+                reasons << QString::fromUtf8(line.mid(prefix.size()));
+        }
+        return reasons;
+    }
+
+    // Ends the process the ordinary way; false when it has not ended after ten seconds.
+    [[nodiscard]] bool quit()
+    {
+        send("quit");
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
+
+    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+
+private:
+    // Waits until the store has reported `count` failures in all.
+    bool waitForReports(qsizetype count)
+    {
+        const QDeadlineTimer deadline(10000);
+        while (reports().size() < count) {
+            if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+        }
+        return true;
+    }
+
+    QTemporaryDir m_plain;
+    std::unique_ptr<SmallDisk> m_disk;
+    QProcess m_process;
+    QByteArray m_output;
+    QElapsedTimer m_sinceRefusedDraft;
+};
+
+const char *const cannotMount = "mounting a tmpfs needs privileges this run does not have";
+
+void addRefusals()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("file size limit") << false;
+    QTest::newRow("full disk (tmpfs)") << true;
+}
+
+} // namespace
 
 class TestSettingsStore : public QObject
 {
@@ -24,6 +188,11 @@ private slots:
     void lastOfABurstReachesTheDisk();
     void killedWriterLeavesACompleteDraft_data();
     void killedWriterLeavesACompleteDraft();
+    void severalMegabyteDraftIsKeptWhole();
+    void refusedWriteKeepsThePreviousFileAndIsRetried_data() { addRefusals(); }
+    void refusedWriteKeepsThePreviousFileAndIsRetried();
+    void exitOnARefusingDiskMakesOneLastAttempt_data();
+    void exitOnARefusingDiskMakesOneLastAttempt();
 
 private:
     QString settingsPath() const { return m_dir->filePath(QStringLiteral("settings.json")); }
@@ -160,6 +329,93 @@ void TestSettingsStore::killedWriterLeavesACompleteDraft()
     QCOMPARE(parts[0], parts[2]);
     QCOMPARE(parts[1], QString(64 * 1024, QLatin1Char('x')));
     QVERIFY(QDir(m_dir->path()).entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
+}
+
+void TestSettingsStore::severalMegabyteDraftIsKeptWhole()
+{
+    // Every kind of character a draft holds, and what JSON must escape, to 5 MB.
+    const QString line = QStringLiteral("# 标题 \"quoted\" back\\slash\ttab \U0001F600 \u0001\r\n");
+    QString draft;
+    while (draft.size() < 5 * 1024 * 1024)
+        draft += line;
+    {
+        SettingsStore store(settingsPath());
+        store.setValue(draftKey, draft);
+    }
+    {
+        SettingsStore reloaded(settingsPath());
+        QVERIFY2(reloaded.value(draftKey) == draft, "the draft changed on its first way to disk");
+        // The whole store is written again, the loaded draft with it.
+        reloaded.setValue(pathKey, QStringLiteral("/blog"));
+    }
+    SettingsStore again(settingsPath());
+    QVERIFY2(again.value(draftKey) == draft, "the draft changed when written again");
+    QCOMPARE(again.value(pathKey), QStringLiteral("/blog"));
+}
+
+void TestSettingsStore::refusedWriteKeepsThePreviousFileAndIsRetried()
+{
+    QFETCH(bool, fullDisk);
+    StoreOnRefusingDisk store(fullDisk, 100000);
+    if (!store.isReady())
+        QSKIP(cannotMount);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Nothing new reaches the disk at once, a newer draft included: the store waits before it
+    // tries again, and reports the refusal no second time.
+    QFileSystemWatcher watcher({store.folder()});
+    QSignalSpy attempts(&watcher, &QFileSystemWatcher::directoryChanged);
+    store.send("draft 100001");
+    QVERIFY(attempts.wait(10000));
+    QVERIFY2(store.sinceRefusedDraft() >= 900, "tried again without waiting");
+    QCOMPARE(storedDraftLength(store.settingsPath()), QStringLiteral("previous draft").size());
+
+    store.allow();
+    QTRY_COMPARE_WITH_TIMEOUT(storedDraftLength(store.settingsPath()), 100001, 15000);
+    QCOMPARE(storedEntries(store.settingsPath())->value(pathKey), QStringLiteral("/blog"));
+
+    // After a success, a new refusal is news again.
+    store.refuseADraft(100002);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(store.quit());
+    QCOMPARE(store.reports(), QStringList(2, store.reason()));
+}
+
+void TestSettingsStore::exitOnARefusingDiskMakesOneLastAttempt_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<bool>("roomAtExit");
+    QTest::newRow("file size limit, lifted before exit: written") << false << true;
+    QTest::newRow("file size limit, still there at exit: given up") << false << false;
+    QTest::newRow("full disk (tmpfs), room before exit: written") << true << true;
+    QTest::newRow("full disk (tmpfs), still full at exit: given up") << true << false;
+}
+
+void TestSettingsStore::exitOnARefusingDiskMakesOneLastAttempt()
+{
+    QFETCH(bool, fullDisk);
+    QFETCH(bool, roomAtExit);
+    StoreOnRefusingDisk store(fullDisk, 100000);
+    if (!store.isReady())
+        QSKIP(cannotMount);
+    if (QTest::currentTestFailed())
+        return;
+    const auto before = storedEntries(store.settingsPath());
+    if (roomAtExit)
+        store.allow();
+
+    // Well before the store's next try of its own.
+    QVERIFY(store.quit());
+    const QString errors = store.errors();
+    if (roomAtExit) {
+        QCOMPARE(storedDraftLength(store.settingsPath()), 100000);
+        QVERIFY2(!errors.contains(QStringLiteral("giving up")), qPrintable(errors));
+    } else {
+        QCOMPARE(storedEntries(store.settingsPath()), before);
+        QVERIFY2(errors.count(QStringLiteral("giving up")) == 1, qPrintable(errors));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
