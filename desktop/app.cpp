@@ -9,6 +9,7 @@
 #include "desktop/post_saver.h"
 #include "platform/page_stack.h"
 #include "platform/report_unhandled.h"
+#include "platform/settings_store.h"
 #include "platform/theme.h"
 #include "platform/toast.h"
 
@@ -38,6 +39,7 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
     m_toast = new Toast(this);
     m_commands = new AppCommands(this);
     setUpCommands();
+    reportUnsavedDrafts();
     // Typing goes into the text from the first key on.
     editor()->setFocus();
 }
@@ -50,6 +52,16 @@ QList<Translations::AppLocale> MyApp::supportedLocales()
 void MyApp::resizeEvent(QResizeEvent *)
 {
     m_pages->setGeometry(rect());
+}
+
+// The draft is the one copy of unsaved work: the user hears once when the disk refuses it.
+void MyApp::reportUnsavedDrafts()
+{
+    SettingsStore::obtain(this, [this](SettingsStore &store) {
+        connect(&store, &SettingsStore::saveFailed, this, [this](const QString &reason) {
+            Toast::show(this, QStringLiteral("草稿无法保存：") + reason);
+        });
+    });
 }
 
 MarkdownTextInput *MyApp::editor() const

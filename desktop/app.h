@@ -37,6 +37,7 @@ protected:
 private:
     [[nodiscard]] MarkdownTextInput *editor() const;
     void setUpCommands();
+    void reportUnsavedDrafts();
     void runCommand(MarkdownType type, int titleSize);
     void runInEditor(MarkdownType type, int titleSize);
     void saveFile();

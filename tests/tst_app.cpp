@@ -33,6 +33,7 @@ private slots:
     void editingThroughTheWholeWindow();
     void toastShowsAboveEveryPage();
     void writeSaveBrowseAndSaveAgain();
+    void refusedDraftIsToldAsAToast();
 };
 
 namespace {
@@ -186,6 +187,17 @@ void TestApp::writeSaveBrowseAndSaveAgain()
     QFile post(blog.filePath(QStringLiteral("hello.md")));
     QVERIFY(post.open(QIODevice::ReadOnly));
     QCOMPARE(post.readAll(), QByteArray("# Title"));
+}
+
+void TestApp::refusedDraftIsToldAsAToast()
+{
+    MyApp app;
+    app.resize(1000, 600);
+    app.show();
+    QCoreApplication::processEvents();
+    emit SettingsStore::instance().saveFailed(QStringLiteral("磁盘空间不足"));
+    QVERIFY(app.toast()->isVisible());
+    QCOMPARE(app.toast()->text(), QStringLiteral("草稿无法保存：磁盘空间不足"));
 }
 
 QTEST_MAIN(TestApp)
