@@ -6,7 +6,9 @@
 #include "desktop/home_window.h"
 #include "desktop/kest_view.h"
 #include "desktop/markdown_text_input.h"
+#include "desktop/post_opener.h"
 #include "desktop/post_saver.h"
+#include "desktop/post_session.h"
 #include "platform/page_stack.h"
 #include "platform/report_unhandled.h"
 #include "platform/settings_store.h"
@@ -64,9 +66,14 @@ void MyApp::reportUnsavedDrafts()
     });
 }
 
+ContentView *MyApp::workspace() const
+{
+    return m_home->contentView();
+}
+
 MarkdownTextInput *MyApp::editor() const
 {
-    return m_home->contentView()->editor();
+    return workspace()->editor();
 }
 
 void MyApp::setUpCommands()
@@ -80,7 +87,7 @@ void MyApp::setUpCommands()
         }
     }
     connect(m_commands->newPost(), &QAction::triggered, this,
-            [this] { runInEditor(MarkdownType::clean, 1); });
+            [this] { runCommand(MarkdownType::clean, 1); });
     editor()->bindCommands(
         [this](MarkdownType type, int titleSize) { return m_commands->action(type, titleSize); });
     connect(editor(), &MarkdownTextInput::commandRequested, this,
@@ -103,10 +110,15 @@ void MyApp::runCommand(MarkdownType type, int titleSize)
         saveFile();
         return;
     case MarkdownType::files:
-        openPage(new KestView);
+        openBrowser();
         return;
     case MarkdownType::config:
         openPage(new ConfigView);
+        return;
+    case MarkdownType::clean:
+        // An empty text starts a new post: the next save asks for a new name.
+        runInEditor(type, titleSize);
+        workspace()->session().forget();
         return;
     default:
         runInEditor(type, titleSize);
@@ -126,12 +138,22 @@ void MyApp::runInEditor(MarkdownType type, int titleSize)
 
 void MyApp::saveFile()
 {
-    PostSaver *saver = PostSaver::start(this, &m_home->contentView()->controller());
+    PostSaver *saver = PostSaver::start(this, &workspace()->controller(), &workspace()->session());
     // Whatever the dialogs' outcome, the keyboard goes back to the text.
     connect(saver, &PostSaver::finished, this, [this] {
         activateWindow();
         editor()->setFocus();
     });
+}
+
+void MyApp::openBrowser()
+{
+    auto *browser = new KestView;
+    connect(browser, &KestView::openRequested, this, [this](const PostFile::Entry &post) {
+        PostOpener *opener = PostOpener::start(this, workspace(), post);
+        connect(opener, &PostOpener::opened, this, [this] { m_pages->pop(); });
+    });
+    openPage(browser);
 }
 
 void MyApp::openPage(QWidget *page)

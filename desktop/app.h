@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class AppCommands;
+class ContentView;
 class HomeWindow;
 class MarkdownTextInput;
 class PageStack;
@@ -35,12 +36,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    [[nodiscard]] ContentView *workspace() const;
     [[nodiscard]] MarkdownTextInput *editor() const;
     void setUpCommands();
     void reportUnsavedDrafts();
     void runCommand(MarkdownType type, int titleSize);
     void runInEditor(MarkdownType type, int titleSize);
     void saveFile();
+    void openBrowser();
     void openPage(QWidget *page);
     void showWorkspace();
 

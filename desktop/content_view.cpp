@@ -2,6 +2,8 @@
 
 #include "desktop/markdown_text_input.h"
 #include "desktop/markdown_widget.h"
+#include "desktop/post_session.h"
+#include "desktop/status_line.h"
 #include "platform/settings_store.h"
 #include "platform/theme.h"
 
@@ -20,13 +22,15 @@ QList<MarkdownType> everyAction()
 
 ContentView::ContentView(QWidget *parent)
     : QWidget(parent), _controller(new TextHolder(this)), m_divider(Theme::hairline(this)),
-      m_previewArea(new QWidget(this)), m_preview(new MarkdownWidget(m_previewArea))
+      m_previewArea(new QWidget(this)), m_preview(new MarkdownWidget(m_previewArea)),
+      m_session(new PostSession(this)), m_status(new StatusLine(*m_session, this))
 {
     _getData();
     connect(_controller, &TextHolder::changed, this, &ContentView::_saveData);
 
     m_editor = new MarkdownTextInput([this](const QString &text) { showText(text); }, _markdownText,
                                      Qt::LeftToRight, everyAction(), _controller, this);
+    connect(m_session, &PostSession::changed, m_status, &StatusLine::refresh);
 
     m_previewArea->setObjectName(QStringLiteral("preview_area"));
     m_preview->setStyleMode(0);
@@ -38,7 +42,8 @@ ContentView::ContentView(QWidget *parent)
 void ContentView::resizeEvent(QResizeEvent *)
 {
     const int half = (width() - 1) / 2;
-    m_editor->setGeometry(0, 0, half, height());
+    m_editor->setGeometry(0, 0, half, height() - StatusLine::height);
+    m_status->setGeometry(0, height() - StatusLine::height, half, StatusLine::height);
     m_divider->setGeometry(half, 0, 1, height());
     m_previewArea->setGeometry(half + 1, 0, width() - half - 1, height());
 }
@@ -48,6 +53,7 @@ void ContentView::_getData()
     SettingsStore::obtain(this, [this](SettingsStore &store) {
         if (const auto draft = store.value(draftKey))
             _controller->setText(*draft);
+        m_session->restore(store, _controller->text());
     });
 }
 
@@ -61,4 +67,13 @@ void ContentView::showText(const QString &text)
 {
     _markdownText = text;
     m_preview->setData(_markdownText);
+    m_status->showText(_markdownText);
+}
+
+void ContentView::openPost(const QString &folder, const QString &fileName,
+                           const PostFile::Post &post)
+{
+    m_session->remember(folder, fileName, post.stamp, post.text);
+    _controller->setValue({post.text, TextSelection::collapsed(0), TextRange{}});
+    m_preview->scrollToTop();
 }

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "desktop/post_file.h"
 #include "platform/text_holder.h"
 
 #include <QWidget>
 
 class MarkdownTextInput;
 class MarkdownWidget;
+class PostSession;
+class StatusLine;
 
-// The editing workspace: the editor on the left, a 1 px line, the preview on the right. It owns
-// the text being edited and keeps it as a draft under `kest_tmp`, written after every change and
-// read back once at start.
+// The editing workspace: the editor on the left with the status line under it, a 1 px line, the
+// preview on the right. It owns the text being edited and keeps it as a draft under `kest_tmp`,
+// written after every change and read back once at start, and knows which post the text is.
 class ContentView : public QWidget
 {
     Q_OBJECT
@@ -21,6 +24,12 @@ public:
     [[nodiscard]] MarkdownTextInput *editor() const { return m_editor; }
     [[nodiscard]] QWidget *previewArea() const { return m_previewArea; }
     [[nodiscard]] MarkdownWidget *preview() const { return m_preview; }
+    [[nodiscard]] PostSession &session() const { return *m_session; }
+    [[nodiscard]] StatusLine *statusLine() const { return m_status; }
+
+    // Puts a post's text in the editor as one undoable change, the cursor at its start and the
+    // preview at its top, and remembers where it came from.
+    void openPost(const QString &folder, const QString &fileName, const PostFile::Post &post);
     // The text the preview shows.
     [[nodiscard]] const QString &markdownText() const { return _markdownText; }
 
@@ -38,4 +47,6 @@ private:
     QWidget *m_divider;
     QWidget *m_previewArea;
     MarkdownWidget *m_preview;
+    PostSession *m_session;
+    StatusLine *m_status;
 };

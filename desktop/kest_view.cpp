@@ -4,13 +4,17 @@
 #include "desktop/post_file.h"
 #include "platform/app_bar.h"
 #include "platform/background_task.h"
+#include "platform/icons.h"
 #include "platform/settings_store.h"
 #include "platform/theme.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,8 +33,9 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
     {
+        paintState(painter, option);
         QStyleOptionViewItem item = option;
-        item.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        item.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
         item.rect.adjust(separatorIndent, 0, 0, 0);
         QStyledItemDelegate::paint(painter, item, index);
         if (index.row() + 1 == index.model()->rowCount())
@@ -46,24 +51,67 @@ public:
     {
         return {QStyledItemDelegate::sizeHint(option, index).width(), itemHeight};
     }
+
+private:
+    // The shown post is tinted in the primary colour, with a bar at its leading edge; the item
+    // under the pointer is faintly shaded.
+    static void paintState(QPainter *painter, const QStyleOptionViewItem &option)
+    {
+        const QColor primary = QColor::fromRgba(Theme::primaryRgb);
+        if (option.state & QStyle::State_Selected) {
+            QColor tint = primary;
+            tint.setAlpha(28);
+            painter->fillRect(option.rect, tint);
+            painter->fillRect(QRect(option.rect.topLeft(), QSize(3, option.rect.height())),
+                              primary);
+        } else if (option.state & QStyle::State_MouseOver) {
+            painter->fillRect(option.rect, QColor(0, 0, 0, 12));
+        }
+    }
 };
+
+// The post's text, or for a post too large to show, a note that says so.
+QString previewText(const QString &folder, const PostFile::Entry &post)
+{
+    try {
+        return PostFile::read(folder, post).text;
+    } catch (const PostFile::TooLarge &large) {
+        return QStringLiteral("> 文章过大（%1 MB），无法预览").arg(large.bytes >> 20);
+    }
+}
 
 } // namespace
 
 KestView::KestView(QWidget *parent)
-    : QWidget(parent), m_list(new QListWidget(this)), m_preview(new MarkdownWidget(this))
+    : QWidget(parent), m_list(new QListWidget(this)), m_preview(new MarkdownWidget(this)),
+      m_edit(new QAction(Icons::icon(Icons::Glyph::edit, Qt::white), QStringLiteral("编辑"), this))
 {
     m_list->setFixedWidth(listWidth);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
     m_list->setItemDelegate(new SeparatedItemDelegate(m_list));
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setMouseTracking(true);
     m_list->setCursor(Qt::PointingHandCursor);
-    connect(m_list, &QListWidget::clicked, this,
-            [this](const QModelIndex &index) { readFile(index.row()); });
+    m_list->installEventFilter(this);
+    // The arrow keys show the next post as a tap would.
+    connect(m_list, &QListWidget::currentRowChanged, this, &KestView::readFile);
+    connect(m_list, &QListWidget::clicked, this, [this](const QModelIndex &index) {
+        if (index.row() != m_requestedIndex)
+            readFile(index.row());
+    });
+    connect(m_list, &QListWidget::doubleClicked, this,
+            [this](const QModelIndex &index) { requestOpen(index.row()); });
+    setFocusProxy(m_list);
 
     m_preview->setStyleMode(0);
+
+    m_edit->setObjectName(QStringLiteral("edit_post_action"));
+    m_edit->setToolTip(QStringLiteral("编辑这篇文章 (Enter)"));
+    m_edit->setEnabled(false);
+    connect(m_edit, &QAction::triggered, this, [this] { requestOpen(m_shownIndex); });
+    auto *bar = new AppBar(QStringLiteral("我的博客"), this);
+    bar->addTrailingAction(m_edit)->setObjectName(QStringLiteral("edit_post_button"));
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -74,10 +122,28 @@ KestView::KestView(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new AppBar(QStringLiteral("我的博客"), this));
+    layout->addWidget(bar);
     layout->addLayout(row, 1);
 
     loadData();
+}
+
+bool KestView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->currentRow() >= 0) {
+            requestOpen(m_list->currentRow());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void KestView::requestOpen(int index)
+{
+    if (index >= 0 && index < m_posts.size())
+        emit openRequested(m_posts.at(index));
 }
 
 void KestView::loadData()
@@ -106,23 +172,26 @@ void KestView::showNames(const QList<PostFile::Entry> &posts)
 void KestView::readFile(int index)
 {
     const int request = ++m_latestRead;
+    m_requestedIndex = index;
     SettingsStore::obtain(this, [this, index, request](SettingsStore &store) {
         const auto folder = store.value(pathKey);
         if (!folder || index < 0 || index >= m_posts.size())
             return;
         BackgroundTask::runOrReport<QString>(
             this,
-            [folder = *folder, post = m_posts.at(index)] { return PostFile::read(folder, post); },
-            [this, request](const QString &text) {
+            [folder = *folder, post = m_posts.at(index)] { return previewText(folder, post); },
+            [this, request, index](const QString &text) {
                 if (request == m_latestRead)
-                    showPost(text);
+                    showPost(index, text);
             });
     });
 }
 
-void KestView::showPost(const QString &text)
+void KestView::showPost(int index, const QString &text)
 {
     _content = text;
+    m_shownIndex = index;
+    m_edit->setEnabled(true);
     m_preview->setData(_content);
     emit postShown();
 }

@@ -6,10 +6,11 @@
 #include <QWidget>
 
 class MarkdownWidget;
+class QAction;
 class QListWidget;
 
 // The post browser: the files of the blog folder, greatest name first, and a preview of the one
-// tapped. It only reads.
+// tapped. It only reads; opening a post for editing is asked of the app.
 class KestView : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public:
     [[nodiscard]] const QStringList &fileNames() const { return _fileNames; }
     [[nodiscard]] const QString &content() const { return _content; }
 
+    [[nodiscard]] QAction *editAction() const { return m_edit; }
+
     // Shows the post at `index` of the list once it has been read; the latest tap wins.
     void readFile(int index);
 
@@ -29,16 +32,25 @@ signals:
     // Emitted after the list shows the folder's files, and after a tapped post is shown.
     void listShown();
     void postShown();
+    // The user asked to edit `post`: by "编辑" for the shown post, a double-click or Enter.
+    void openRequested(const PostFile::Entry &post);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void loadData();
     void showNames(const QList<PostFile::Entry> &posts);
-    void showPost(const QString &text);
+    void showPost(int index, const QString &text);
+    void requestOpen(int index);
 
     QStringList _fileNames;
     QList<PostFile::Entry> m_posts; // what each name of the list leads to
     QString _content;
     QListWidget *m_list;
     MarkdownWidget *m_preview;
+    QAction *m_edit;
     int m_latestRead = 0;
+    int m_requestedIndex = -1;
+    int m_shownIndex = -1;
 };

@@ -77,6 +77,11 @@ void MarkdownWidget::setStyleMode(int styleMode)
     rebuild();
 }
 
+void MarkdownWidget::scrollToTop()
+{
+    m_view->verticalScrollBar()->setValue(0);
+}
+
 void MarkdownWidget::rebuild()
 {
     m_background = _getBackgroundColor();

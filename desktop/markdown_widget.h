@@ -25,6 +25,8 @@ public:
     void setData(const QString &data);
     // 1 dark, 2 the theme's colour, every other value light.
     void setStyleMode(int styleMode);
+    // Shows the start of the text.
+    void scrollToTop();
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

@@ -49,6 +49,11 @@ QByteArray rawPath(const QString &folder, const QByteArray &rawName)
     return QFile::encodeName(folder) + '/' + rawName;
 }
 
+PostFile::Stamp stampOf(const struct stat &info)
+{
+    return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 bool isRegularFile(const QByteArray &path)
 {
     struct stat info;
@@ -67,10 +72,28 @@ std::optional<QString> PostFile::nameProblem(const QString &name)
     return std::nullopt;
 }
 
-QString PostFile::path(const QString &folder, const QString &name)
+QString PostFile::fileName(const QString &name)
 {
     const bool hasExtension = name.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive);
-    return folder + QLatin1Char('/') + name + (hasExtension ? QString() : QStringLiteral(".md"));
+    return name + (hasExtension ? QString() : QStringLiteral(".md"));
+}
+
+QString PostFile::path(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + fileName(name);
+}
+
+std::optional<PostFile::Stamp> PostFile::stamp(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return stampOf(info);
+}
+
+PostFile::TooLarge::TooLarge(const QString &description, qint64 size)
+    : std::runtime_error(description.toStdString()), bytes(size)
+{
 }
 
 std::optional<QString> PostFile::folderProblem(const QString &folder)
@@ -83,10 +106,11 @@ std::optional<QString> PostFile::folderProblem(const QString &folder)
     return std::nullopt;
 }
 
-void PostFile::write(const QString &path, const QString &text)
+PostFile::Stamp PostFile::write(const QString &path, const QString &text)
 {
     if (const auto failure = AtomicFile::replace(path, text.toUtf8()))
         fail(QStringLiteral("保存失败：") + *failure);
+    return stamp(path).value_or(Stamp{});
 }
 
 QList<PostFile::Entry> PostFile::listPosts(const QString &folder)
@@ -115,19 +139,28 @@ QList<PostFile::Entry> PostFile::listPosts(const QString &folder)
     return posts;
 }
 
-QString PostFile::read(const QString &folder, const Entry &post)
+PostFile::Post PostFile::read(const QString &folder, const Entry &post)
 {
-    const int handle = ::open(rawPath(folder, post.rawName).constData(), O_RDONLY | O_CLOEXEC);
-    const int error = errno;
     const QString shownPath = folder + QLatin1Char('/') + post.name;
+    // Not blocking: a pipe put where a post was must not hold the reader for ever.
+    const int handle =
+        ::open(rawPath(folder, post.rawName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (handle < 0)
-        failBecause(QStringLiteral("cannot read ") + shownPath, error);
+        failBecause(QStringLiteral("无法读取 ") + shownPath, errno);
     // Takes the handle over: it is closed with the file.
     QFile file;
     file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat info;
+    if (::fstat(handle, &info) != 0)
+        failBecause(QStringLiteral("无法读取 ") + shownPath, errno);
+    if (!S_ISREG(info.st_mode))
+        fail(shownPath + QStringLiteral(" 不是普通文件"));
+    if (info.st_size > maxPostBytes)
+        throw TooLarge(shownPath + QStringLiteral(" 过大（%1 MB）").arg(info.st_size >> 20),
+                       info.st_size);
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(file.readAll());
+    QString text = decoder.decode(file.read(maxPostBytes + 1));
     if (decoder.hasError())
-        fail(shownPath + QStringLiteral(" is not valid UTF-8"));
-    return text;
+        fail(shownPath + QStringLiteral(" 不是有效的 UTF-8 文本"));
+    return {std::move(text), stampOf(info)};
 }

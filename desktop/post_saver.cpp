@@ -1,6 +1,7 @@
 #include "post_saver.h"
 
 #include "desktop/post_file.h"
+#include "desktop/post_session.h"
 #include "platform/alert_dialog.h"
 #include "platform/background_task.h"
 #include "platform/line_field.h"
@@ -15,16 +16,28 @@ namespace {
 enum Action { cancel = 0, confirm = 1 };
 }
 
-PostSaver *PostSaver::start(QWidget *window, const TextHolder *text)
+PostSaver *PostSaver::start(QWidget *window, const TextHolder *text, PostSession *session)
 {
-    auto *saver = new PostSaver(window, text);
+    auto *saver = new PostSaver(window, text, session);
     saver->askForName();
     return saver;
 }
 
-PostSaver::PostSaver(QWidget *window, const TextHolder *text)
-    : QObject(window), m_window(window), m_text(text), _nameController(new TextHolder(this))
+PostSaver::PostSaver(QWidget *window, const TextHolder *text, PostSession *session)
+    : QObject(window), m_window(window), m_text(text), m_session(session),
+      _nameController(new TextHolder(this))
 {
+}
+
+// The open post's name, without ".md", selected so that typing replaces it.
+void PostSaver::offerOpenPostName()
+{
+    if (!m_session || !m_session->post())
+        return;
+    QString name = m_session->post()->fileName;
+    if (name.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive))
+        name.chop(3);
+    _nameController->setValue({name, TextSelection{0, int(name.size())}, TextRange{}});
 }
 
 void PostSaver::askForName()
@@ -45,6 +58,7 @@ void PostSaver::askForName()
         else
             end();
     });
+    offerOpenPostName();
     dialog->open();
     field->lineEdit()->setFocus();
 }
@@ -72,29 +86,43 @@ void PostSaver::saveInto(const QString &folder, const QString &name)
         finish(*problem);
         return;
     }
+    const QString fileName = PostFile::fileName(name);
     const QString path = PostFile::path(folder, name);
-    if (QFileInfo::exists(path))
-        askBeforeReplacing(path);
+    if (!QFileInfo::exists(path))
+        writePost(folder, fileName);
+    else if (!isOpenPost(folder, fileName))
+        askBeforeReplacing(folder, fileName, QStringLiteral("文件已存在，是否覆盖？"));
+    else if (m_session->fileChangedOnDisk())
+        askBeforeReplacing(folder, fileName,
+                           QStringLiteral("文件「%1」已在别处修改，是否覆盖？").arg(fileName));
     else
-        writePost(path);
+        writePost(folder, fileName);
 }
 
-void PostSaver::askBeforeReplacing(const QString &path)
+// Saving the open post back replaces it without asking, unless someone else changed it.
+bool PostSaver::isOpenPost(const QString &folder, const QString &fileName) const
 {
-    auto *dialog = new AlertDialog(QStringLiteral("文件已存在，是否覆盖？"), m_window);
+    const auto *post = m_session && m_session->post() ? &*m_session->post() : nullptr;
+    return post && post->folder == folder && post->fileName == fileName;
+}
+
+void PostSaver::askBeforeReplacing(const QString &folder, const QString &fileName,
+                                   const QString &question)
+{
+    auto *dialog = new AlertDialog(question, m_window);
     dialog->setObjectName(QStringLiteral("overwrite_dialog"));
     dialog->addAction(QStringLiteral("取消"));
     dialog->addAction(QStringLiteral("覆盖"));
-    connect(dialog, &AlertDialog::actionChosen, this, [this, path](int action) {
+    connect(dialog, &AlertDialog::actionChosen, this, [this, folder, fileName](int action) {
         if (action == confirm)
-            writePost(path);
+            writePost(folder, fileName);
         else
             end();
     });
     dialog->open();
 }
 
-void PostSaver::writePost(const QString &path)
+void PostSaver::writePost(const QString &folder, const QString &fileName)
 {
     // The workspace is gone only while the app closes; then nothing is left to save.
     if (!m_text) {
@@ -102,15 +130,18 @@ void PostSaver::writePost(const QString &path)
         return;
     }
     // The disk may be slow; the window is not kept waiting for it.
-    struct Done {
+    struct Written {
+        QString text;
+        PostFile::Stamp stamp;
     };
-    BackgroundTask::run<Done>(
+    BackgroundTask::run<Written>(
         this,
-        [path, text = m_text->text()] {
-            PostFile::write(path, text);
-            return Done{};
+        [path = PostFile::path(folder, fileName), text = m_text->text()] {
+            return Written{text, PostFile::write(path, text)};
         },
-        [this](const BackgroundTask::Outcome<Done> &outcome) {
+        [this, folder, fileName](const BackgroundTask::Outcome<Written> &outcome) {
+            if (outcome.result && m_session)
+                m_session->remember(folder, fileName, outcome.result->stamp, outcome.result->text);
             finish(outcome.result ? QStringLiteral("保存成功！") : outcome.failure);
         });
 }

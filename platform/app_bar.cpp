@@ -40,11 +40,29 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     titlePalette.setColor(QPalette::WindowText, Qt::white);
     m_title->setPalette(titlePalette);
 
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 4, 16, 4);
-    layout->setSpacing(20);
-    layout->addWidget(m_back);
-    layout->addWidget(m_title, 1);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(4, 4, 16, 4);
+    m_layout->setSpacing(20);
+    m_layout->addWidget(m_back);
+    m_layout->addWidget(m_title, 1);
+}
+
+QToolButton *AppBar::addTrailingAction(QAction *action)
+{
+    auto *button = new QToolButton(this);
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(QSize(20, 20));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton { border: none; background: transparent; color: white; border-radius: 4px;"
+        " padding: 6px 10px; font-size: 15px; }"
+        "QToolButton:hover { background: rgba(255, 255, 255, 40); }"
+        "QToolButton:pressed { background: rgba(255, 255, 255, 80); }"
+        "QToolButton:disabled { color: rgba(255, 255, 255, 110); }"));
+    m_layout->addWidget(button);
+    return button;
 }
 
 QString AppBar::title() const

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QAction;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
@@ -15,6 +17,8 @@ public:
     explicit AppBar(const QString &title, QWidget *parent = nullptr);
 
     [[nodiscard]] QToolButton *backButton() const { return m_back; }
+    // Puts a button for `action` at the bar's trailing end, in white on the primary colour.
+    QToolButton *addTrailingAction(QAction *action);
     [[nodiscard]] QString title() const;
 
 protected:
@@ -25,4 +29,5 @@ private:
 
     QToolButton *m_back;
     QLabel *m_title;
+    QHBoxLayout *m_layout;
 };

@@ -135,14 +135,16 @@ std::optional<QString> SettingsStore::value(const QString &key) const
 void SettingsStore::setValue(const QString &key, const QString &value)
 {
     m_entries.insert(key, value);
-    if (!m_persistent)
-        return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_pending = m_entries; // shares the strings; the worker copies nothing it does not write
-        m_gaveUp = false;
+    if (m_persistent) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending =
+                m_entries; // shares the strings; the worker copies nothing it does not write
+            m_gaveUp = false;
+        }
+        m_wake.notify_one();
     }
-    m_wake.notify_one();
+    emit valueSet(key);
 }
 
 void SettingsStore::flush()

@@ -48,6 +48,8 @@ public:
     ~SettingsStore() override;
 
 signals:
+    // `key` was set (perhaps to the value it had); emitted by setValue, on the caller's thread.
+    void valueSet(const QString &key);
     // The disk refused to take the entries, for `reason` ("磁盘空间不足", "文件过大" or the
     // system's description). Emitted on the store's thread, once when writes start failing; again
     // only after a write succeeded and a later one failed.

@@ -14,6 +14,7 @@ inline constexpr QRgb canvasRgb = 0xFFFAFAFA;
 inline constexpr QRgb cardRgb = 0xFFFFFFFF;
 inline constexpr QRgb dividerRgb = 0x1F000000;
 inline constexpr QRgb bodyTextRgb = 0xDD000000;
+inline constexpr QRgb secondaryTextRgb = 0x8A000000;
 inline constexpr QRgb hairlineRgb = 0xFF7D7B7A; // the app's own divider lines
 inline constexpr int bodyTextPixelSize = 14;
 

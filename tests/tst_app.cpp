@@ -177,16 +177,30 @@ void TestApp::writeSaveBrowseAndSaveAgain()
     QTest::mouseClick(browser->findChild<AppBar *>()->backButton(), Qt::LeftButton);
     QCOMPARE(app.pageStack()->depth(), 1);
 
+    // The post the text came from is saved back without a question.
     app.toast()->hide();
+    QTest::keyClicks(field, QStringLiteral(" again"));
     saveAs(app, QStringLiteral("hello"));
+    QVERIFY(!shownDialog(&app, QStringLiteral("overwrite_dialog")));
+    QTRY_VERIFY(app.toast()->isVisible());
+    QCOMPARE(app.toast()->text(), QStringLiteral("保存成功！"));
+    QFile post(blog.filePath(QStringLiteral("hello.md")));
+    QVERIFY(post.open(QIODevice::ReadOnly));
+    QCOMPARE(post.readAll(), QByteArray("# Title again"));
+
+    // Another post of that name is replaced only when confirmed.
+    QFile other(blog.filePath(QStringLiteral("other.md")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    app.toast()->hide();
+    saveAs(app, QStringLiteral("other"));
     AlertDialog *ask = nullptr;
     QTRY_VERIFY((ask = shownDialog(&app, QStringLiteral("overwrite_dialog"))));
     pressAction(ask, QStringLiteral("覆盖"));
     QTRY_VERIFY(app.toast()->isVisible());
     QCOMPARE(app.toast()->text(), QStringLiteral("保存成功！"));
-    QFile post(blog.filePath(QStringLiteral("hello.md")));
-    QVERIFY(post.open(QIODevice::ReadOnly));
-    QCOMPARE(post.readAll(), QByteArray("# Title"));
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), QByteArray("# Title again"));
 }
 
 void TestApp::refusedDraftIsToldAsAToast()

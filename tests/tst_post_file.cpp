@@ -139,7 +139,7 @@ void TestPostFile::malformedNamesAreListedAndRead()
     QStringList names;
     for (const PostFile::Entry &post : posts) {
         names << post.name;
-        QCOMPARE(PostFile::read(folder, post), QStringLiteral("# ") + post.rawName.toHex());
+        QCOMPARE(PostFile::read(folder, post).text, QStringLiteral("# ") + post.rawName.toHex());
     }
     const QString replaced(QChar::ReplacementCharacter);
     QCOMPARE(names, QStringList({replaced + replaced + ".md", QStringLiteral("valid.md"),
