@@ -2,6 +2,7 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
@@ -25,7 +26,6 @@ constexpr QStringView tagOpening = u"<img";
 constexpr QChar tagClosing = u'>';
 
 // How deep parentheses may nest in a plain address, as in the renderer; deeper ones make no image.
-// The bound also keeps the reading of a line linear (see plainAddressEnd).
 constexpr int deepestParentheses = 32;
 
 struct Span {
@@ -141,28 +141,33 @@ std::vector<Bracket> bracketsIn(QStringView line)
     std::vector<Bracket> brackets;
     if (findPart(line, imageOpening) < 0)
         return brackets;
+    brackets.reserve(line.count(u'['));
     std::vector<qsizetype> unclosed;
     bool afterBang = false;
     for (qsizetype at = 0; at < line.size(); ++at) {
         const QChar c = line[at];
-        if (escapesNext(line, at)) {
+        if (c.unicode() > u']' || (c != u'!' && c != u'[' && c != u']' && c != u'\\')) {
+            afterBang = false;
+        } else if (escapesNext(line, at)) {
             ++at;
             afterBang = false;
-            continue;
-        }
-        if (c == u'[') {
+        } else if (c == u'[') {
             brackets.push_back({at, -1, unclosed.empty() ? -1 : unclosed.back(), afterBang});
             unclosed.push_back(qsizetype(brackets.size()) - 1);
-        } else if (c == u']' && !unclosed.empty()) {
-            brackets[unclosed.back()].close = at;
-            unclosed.pop_back();
+            afterBang = false;
+        } else {
+            if (c == u']' && !unclosed.empty()) {
+                brackets[unclosed.back()].close = at;
+                unclosed.pop_back();
+            }
+            afterBang = c == u'!';
         }
-        afterBang = c == u'!';
     }
     return brackets;
 }
 
-// The end of an address in angle brackets that starts on the "<" at `at`: past its ">".
+// The end of an address in angle brackets that starts on the "<" at `at`: past its ">". It holds
+// no other "<", so addresses read from different openings never overlap.
 std::optional<qsizetype> angleAddressEnd(QStringView line, qsizetype at)
 {
     for (++at; at < line.size(); ++at) {
@@ -178,33 +183,76 @@ std::optional<qsizetype> angleAddressEnd(QStringView line, qsizetype at)
     return std::nullopt;
 }
 
-// The end of a plain address that starts at `at`: at white space, a control character or the ")"
-// that closes no "(" of its own; the parentheses inside must pair up.
-//
-// A read that fails runs on over the "(" of the images that follow; each of them raises its depth,
-// so at most `deepestParentheses` failed reads pass over any one character of a line.
-std::optional<qsizetype> plainAddressEnd(QStringView line, qsizetype at)
+// Whether the character cannot end, open or nest anything in an address: the usual case, told
+// apart with one comparison for most text.
+bool isOrdinaryInAddress(QChar c)
 {
-    const qsizetype begin = at;
-    int depth = 0;
-    for (; at < line.size(); ++at) {
-        const QChar c = line[at];
-        if (escapesNext(line, at)) {
-            ++at;
-            continue;
-        }
-        if (isBlank(c) || isControl(c))
-            break;
-        if (c == u'(') {
-            if (++depth > deepestParentheses)
-                return std::nullopt;
-        } else if (c == u')') {
-            if (depth == 0)
-                break;
-            --depth;
+    const char16_t unit = c.unicode();
+    return unit > u')' && unit != u'\\' && unit != 0x7f;
+}
+
+// The "(" of a line paired with the ")" that closes each within its run of non-blank characters,
+// where an address may hold them; so reading an address steps over a pair at once, and reading
+// from every image of a line stays linear, however the pairs nest or fail to close.
+class Parentheses
+{
+public:
+    explicit Parentheses(QStringView line) : m_closing(line.size(), -1)
+    {
+        struct Open {
+            qsizetype at;
+            int deepestInside = 0;
+        };
+        std::vector<Open> open;
+        for (qsizetype at = 0; at < line.size(); ++at) {
+            const QChar c = line[at];
+            if (isOrdinaryInAddress(c))
+                continue;
+            if (escapesNext(line, at)) {
+                ++at;
+            } else if (isBlank(c) || isControl(c)) {
+                open.clear();
+            } else if (c == u'(') {
+                open.push_back({at});
+            } else if (c == u')' && !open.empty()) {
+                const int depth = open.back().deepestInside + 1;
+                if (depth <= deepestParentheses)
+                    m_closing[open.back().at] = at;
+                open.pop_back();
+                if (!open.empty())
+                    open.back().deepestInside = std::max(open.back().deepestInside, depth);
+            }
         }
     }
-    if (depth != 0 || at == begin)
+
+    // The ")" that closes the "(" at `open`; -1 when none does on its run or they nest too deep.
+    [[nodiscard]] qsizetype closing(qsizetype open) const { return m_closing[open]; }
+
+private:
+    std::vector<qsizetype> m_closing; // by position; meaningful at an unescaped "(" only
+};
+
+// The end of a plain address that starts at `at`: at white space, a control character or the ")"
+// that closes no "(" of its own; the parentheses inside must pair up.
+std::optional<qsizetype> plainAddressEnd(QStringView line, const Parentheses &parentheses,
+                                         qsizetype at)
+{
+    const qsizetype begin = at;
+    for (; at < line.size(); ++at) {
+        const QChar c = line[at];
+        if (isOrdinaryInAddress(c))
+            continue;
+        if (escapesNext(line, at)) {
+            ++at;
+        } else if (c == u'(') {
+            at = parentheses.closing(at);
+            if (at < 0)
+                return std::nullopt;
+        } else if (c == u')' || isBlank(c) || isControl(c)) {
+            break;
+        }
+    }
+    if (at == begin)
         return std::nullopt;
     return at;
 }
@@ -212,8 +260,8 @@ std::optional<qsizetype> plainAddressEnd(QStringView line, qsizetype at)
 // The end of a title that starts at `at` ("…", '…' or (…)): past its closing mark. A title in
 // parentheses holds no other unescaped "(".
 //
-// A title ends at the first mark like its opening one, so titles read from different openings
-// overlap only at their ends: no character is read more than three times.
+// A title ends at the first mark like its opening one, so titles of one kind read from different
+// openings overlap only at their ends, and each opening is read once for images and once for links.
 std::optional<qsizetype> titleEnd(QStringView line, qsizetype at)
 {
     const QChar opening = line[at];
@@ -242,7 +290,7 @@ struct LinkTail {
 
 // Reads the tail that starts on the "(" at `open`: optional blanks, an address (plain or in angle
 // brackets), a title after blanks if any, optional blanks, ")". "()" alone has an empty address.
-std::optional<LinkTail> linkTailAt(QStringView line, qsizetype open)
+std::optional<LinkTail> linkTailAt(QStringView line, const Parentheses &parentheses, qsizetype open)
 {
     qsizetype at = blanksEnd(line, open + 1);
     if (at == line.size())
@@ -251,7 +299,7 @@ std::optional<LinkTail> linkTailAt(QStringView line, qsizetype open)
         return LinkTail{at + 1, {at, at}, false};
     const bool inAngleBrackets = line[at] == u'<';
     const std::optional<qsizetype> addressEnd =
-        inAngleBrackets ? angleAddressEnd(line, at) : plainAddressEnd(line, at);
+        inAngleBrackets ? angleAddressEnd(line, at) : plainAddressEnd(line, parentheses, at);
     if (!addressEnd)
         return std::nullopt;
     const Span address = inAngleBrackets ? Span{at + 1, *addressEnd - 1} : Span{at, *addressEnd};
@@ -402,12 +450,14 @@ private:
         return image.end;
     }
 
-    std::optional<LinkTail> tailAfter(const Bracket &bracket) const
+    std::optional<LinkTail> tailAfter(const Bracket &bracket)
     {
         const qsizetype open = bracket.close + 1;
         if (bracket.close < 0 || open >= m_line.size() || m_line[open] != u'(')
             return std::nullopt;
-        return linkTailAt(m_line, open);
+        if (!m_parentheses)
+            m_parentheses.emplace(m_line);
+        return linkTailAt(m_line, *m_parentheses, open);
     }
 
     // Whether the image `bracket` opens, ending at `imageEnd`, lies in the text of a link: its
@@ -466,8 +516,9 @@ private:
     QStringView m_line;
     std::vector<Bracket> m_brackets;
     std::vector<LinkState> m_linkStates; // whether a bracket's "]" starts a link tail, by index
-    qsizetype m_tag = -1;                // the last tag found, or noMore
-    qsizetype m_closing = -1;            // the last ">" found, or noMore
+    std::optional<Parentheses> m_parentheses; // once an address is read
+    qsizetype m_tag = -1;                     // the last tag found, or noMore
+    qsizetype m_closing = -1;                 // the last ">" found, or noMore
 };
 
 // The next lines that may hold a match: those with an image opening or an img tag opening. Each

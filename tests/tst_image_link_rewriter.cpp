@@ -320,6 +320,9 @@ void TestImageLinkRewriter::rewrites_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
+    const auto unchanged = [](const char *name, const QString &text) {
+        QTest::newRow(name) << text << text;
+    };
 
     const QString logo = QStringLiteral("http://example.com/logo.png");
     const QString pic = QStringLiteral("http://example.com/pic.jpg");
@@ -330,9 +333,7 @@ void TestImageLinkRewriter::rewrites_data()
     // The worked examples.
     QTest::newRow("web image is linked")
         << QStringLiteral("![logo](http://example.com/logo.png)") << linkedWebImage("logo", logo);
-    QTest::newRow("svg image is left alone")
-        << QStringLiteral("![badge](https://example.com/badge.svg)")
-        << QStringLiteral("![badge](https://example.com/badge.svg)");
+    unchanged("svg image is left alone", QStringLiteral("![badge](https://example.com/badge.svg)"));
     QTest::newRow("local image is removed")
         << QStringLiteral("![photo](images/photo.png)") << QString();
     QTest::newRow("local image is removed from its sentence")
@@ -344,9 +345,8 @@ void TestImageLinkRewriter::rewrites_data()
         << QStringLiteral("<img src='https://example.com/pic.jpg'/>") << linkedTagImage(securePic);
     QTest::newRow("img tag without quotes")
         << QStringLiteral("<img src=http://example.com/pic.jpg>") << linkedTagImage(pic);
-    QTest::newRow("img tag with local address is left alone")
-        << QStringLiteral("<img src=\"images/pic.jpg\">")
-        << QStringLiteral("<img src=\"images/pic.jpg\">");
+    unchanged("img tag with local address is left alone",
+              QStringLiteral("<img src=\"images/pic.jpg\">"));
     QTest::newRow("mend: two images on one line are linked each to its own address")
         << QStringLiteral("![a](http://example.com/a.png) ![b](http://example.com/b.png)")
         << linkedWebImage("a", a) + QLatin1Char(' ') + linkedWebImage("b", b);
@@ -355,23 +355,20 @@ void TestImageLinkRewriter::rewrites_data()
     QTest::newRow("text without images is unchanged")
         << QStringLiteral("# Title\r\nSome (text) [link](x) <b>bold</b> ！中文\u2028end\n")
         << QStringLiteral("# Title\r\nSome (text) [link](x) <b>bold</b> ！中文\u2028end\n");
-    QTest::newRow("empty text") << QString() << QString();
+    unchanged("empty text", QString());
     QTest::newRow("mend: text after a local image is kept")
         << QStringLiteral("![a](b) text (note)") << QStringLiteral(" text (note)");
     QTest::newRow("mend: text after a web image is kept")
         << QStringLiteral("![a](http://example.com/a.png) text (note)")
         << linkedWebImage("a", a) + QStringLiteral(" text (note)");
-    QTest::newRow("mend: an empty address is no image, whatever follows on its line")
-        << QStringLiteral("![a]() x)") << QStringLiteral("![a]() x)");
+    unchanged("mend: an empty address is no image, whatever follows on its line",
+              QStringLiteral("![a]() x)"));
     QTest::newRow("mend: an image already in a link gets the suffix but no second link")
         << QStringLiteral("[![a](http://example.com/a.png)](http://example.com/page)")
         << QStringLiteral("[![a](http://example.com/a.png?raw=true)](http://example.com/page)");
-    QTest::newRow("empty address is not an image")
-        << QStringLiteral("![a]()") << QStringLiteral("![a]()");
-    QTest::newRow("blank address is not an image")
-        << QStringLiteral("![a]( )") << QStringLiteral("![a]( )");
-    QTest::newRow("empty address in angle brackets is not an image")
-        << QStringLiteral("![a](<>)") << QStringLiteral("![a](<>)");
+    unchanged("empty address is not an image", QStringLiteral("![a]()"));
+    unchanged("blank address is not an image", QStringLiteral("![a]( )"));
+    unchanged("empty address in angle brackets is not an image", QStringLiteral("![a](<>)"));
     QTest::newRow("http in the alt text counts")
         << QStringLiteral("![http logo](logo.png)")
         << QStringLiteral("[![http logo](logo.png?raw=true)](logo.png?raw=true)");
@@ -392,27 +389,23 @@ void TestImageLinkRewriter::rewrites_data()
     QTest::newRow("http in the title counts")
         << QStringLiteral("![a](a.png \"from http\")")
         << QStringLiteral("[![a](a.png?raw=true \"from http\")](a.png?raw=true)");
-    QTest::newRow("title in parentheses holding another ( makes no image")
-        << QStringLiteral("![a](b.png (x (y))") << QStringLiteral("![a](b.png (x (y))");
-    QTest::newRow("title right after an address in angle brackets makes no image")
-        << QStringLiteral("![a](<b.png>\"t\")") << QStringLiteral("![a](<b.png>\"t\")");
+    unchanged("title in parentheses holding another ( makes no image",
+              QStringLiteral("![a](b.png (x (y))"));
+    unchanged("title right after an address in angle brackets makes no image",
+              QStringLiteral("![a](<b.png>\"t\")"));
     QTest::newRow("blanks inside the parentheses stay")
         << QStringLiteral("![a](\t http://example.com/a.png  )")
         << QStringLiteral("[![a](\t http://example.com/a.png?raw=true  )]"
                           "(http://example.com/a.png?raw=true)");
-    QTest::newRow("unclosed title makes no image")
-        << QStringLiteral("![a](http://example.com/a.png \"Title)")
-        << QStringLiteral("![a](http://example.com/a.png \"Title)");
+    unchanged("unclosed title makes no image",
+              QStringLiteral("![a](http://example.com/a.png \"Title)"));
     QTest::newRow("title without a blank before it is part of the address")
         << QStringLiteral("![a](b.png\"Title\")") << QString();
-    QTest::newRow("title over two lines makes no image")
-        << QStringLiteral("![a](b.png \"Ti\ntle\")") << QStringLiteral("![a](b.png \"Ti\ntle\")");
-    QTest::newRow("address with a blank makes no image")
-        << QStringLiteral("![a](http://example.com/a b.png)")
-        << QStringLiteral("![a](http://example.com/a b.png)");
-    QTest::newRow("address with a control character makes no image")
-        << QStringLiteral("![a](http://example.com/a\u0001.png)")
-        << QStringLiteral("![a](http://example.com/a\u0001.png)");
+    unchanged("title over two lines makes no image", QStringLiteral("![a](b.png \"Ti\ntle\")"));
+    unchanged("address with a blank makes no image",
+              QStringLiteral("![a](http://example.com/a b.png)"));
+    unchanged("address with a control character makes no image",
+              QStringLiteral("![a](http://example.com/a\u0001.png)"));
     QTest::newRow("address in angle brackets may hold blanks and keeps its brackets")
         << QStringLiteral("![a](<http://example.com/my pic.png>)")
         << QStringLiteral("[![a](<http://example.com/my pic.png?raw=true>)]"
@@ -426,37 +419,32 @@ void TestImageLinkRewriter::rewrites_data()
         << QStringLiteral("![a](http://example.com/a\\).png) b")
         << linkedWebImage("a", QStringLiteral("http://example.com/a\\).png")) +
                QStringLiteral(" b");
-    QTest::newRow("unpaired parenthesis in the address makes no image")
-        << QStringLiteral("![a](b(c.png)") << QStringLiteral("![a](b(c.png)");
+    unchanged("unpaired parenthesis in the address makes no image",
+              QStringLiteral("![a](b(c.png)"));
     const QString nested32 = QStringLiteral("x") + QString(32, u'(') + QString(32, u')');
     QTest::newRow("parentheses 32 deep in the address make an image")
         << QStringLiteral("![a](") + nested32 + QStringLiteral(") text") << QStringLiteral(" text");
-    QTest::newRow("parentheses 33 deep in the address make no image")
-        << QStringLiteral("![a](x") + QString(33, u'(') + QString(33, u')') + QLatin1Char(')')
-        << QStringLiteral("![a](x") + QString(33, u'(') + QString(33, u')') + QLatin1Char(')');
+    unchanged("parentheses 33 deep in the address make no image",
+              QStringLiteral("![a](x") + QString(33, u'(') + QString(33, u')') + QLatin1Char(')'));
     QTest::newRow("paired brackets stay in the alt text")
         << QStringLiteral("![a [b] c](http://example.com/a.png)") << linkedWebImage("a [b] c", a);
     QTest::newRow("escaped bracket stays in the alt text")
         << QStringLiteral("![a \\] b](http://example.com/a.png)") << linkedWebImage("a \\] b", a);
-    QTest::newRow("unpaired bracket in the alt text makes no image")
-        << QStringLiteral("![a ]b](c.png)") << QStringLiteral("![a ]b](c.png)");
+    unchanged("unpaired bracket in the alt text makes no image", QStringLiteral("![a ]b](c.png)"));
     QTest::newRow("an image in the alt text goes with its image")
         << QStringLiteral("![a ![b](b.png) c](http://example.com/a.png)")
         << linkedWebImage("a ![b](b.png) c", a);
     QTest::newRow("an image after an opening that pairs with nothing is read on its own")
         << QStringLiteral("![x ![a](http://example.com/a.png)")
         << QStringLiteral("![x ") + linkedWebImage("a", a);
-    QTest::newRow("escaped exclamation mark opens no image")
-        << QStringLiteral("\\![a](b.png)") << QStringLiteral("\\![a](b.png)");
-    QTest::newRow("escaped bracket after an exclamation mark opens no image")
-        << QStringLiteral("!\\[[a](b.png)") << QStringLiteral("!\\[[a](b.png)");
+    unchanged("escaped exclamation mark opens no image", QStringLiteral("\\![a](b.png)"));
+    unchanged("escaped bracket after an exclamation mark opens no image",
+              QStringLiteral("!\\[[a](b.png)"));
     QTest::newRow("escaped backslash before an image does not escape it")
         << QStringLiteral("\\\\![a](b.png)") << QStringLiteral("\\\\");
-    QTest::newRow("svg in the alt text leaves the image alone")
-        << QStringLiteral("![logo.svg](http://example.com/logo.png)")
-        << QStringLiteral("![logo.svg](http://example.com/logo.png)");
-    QTest::newRow("svg leaves a local image in place")
-        << QStringLiteral("x ![a](images/a.svg) y") << QStringLiteral("x ![a](images/a.svg) y");
+    unchanged("svg in the alt text leaves the image alone",
+              QStringLiteral("![logo.svg](http://example.com/logo.png)"));
+    unchanged("svg leaves a local image in place", QStringLiteral("x ![a](images/a.svg) y"));
     QTest::newRow("svg leaves only its own image alone")
         << QStringLiteral("![a](a.svg) ![b](b.png) ![c](http://example.com/c.svg)")
         << QStringLiteral("![a](a.svg)  ![c](http://example.com/c.svg)");
@@ -498,11 +486,9 @@ void TestImageLinkRewriter::rewrites_data()
     QTest::newRow("a src without http does not undo an earlier one")
         << QStringLiteral("<img src=\"http://example.com/a.png\" data-src=\"a.png\">")
         << linkedTagImage(a);
-    QTest::newRow("img tag over two lines is left alone")
-        << QStringLiteral("<img src=\"http://example.com/a.png\"\nwidth=\"3\">")
-        << QStringLiteral("<img src=\"http://example.com/a.png\"\nwidth=\"3\">");
-    QTest::newRow("img tag without src is left alone")
-        << QStringLiteral("<img alt=\"http\">") << QStringLiteral("<img alt=\"http\">");
+    unchanged("img tag over two lines is left alone",
+              QStringLiteral("<img src=\"http://example.com/a.png\"\nwidth=\"3\">"));
+    unchanged("img tag without src is left alone", QStringLiteral("<img alt=\"http\">"));
     QTest::newRow("img tag ends at its first >")
         << QStringLiteral("<img src=\"http://example.com/a.png\" alt=\"a > b\"> after")
         << linkedTagImage(a) + QStringLiteral(" b\"> after");
@@ -513,9 +499,8 @@ void TestImageLinkRewriter::rewrites_data()
         << QStringLiteral(
                "<img src=\"http://example.com/a.png\"><img src=\"http://example.com/a.png\">")
         << linkedTagImage(a) + linkedTagImage(a);
-    QTest::newRow("escaped img tag is left alone")
-        << QStringLiteral("\\<img src=\"http://example.com/a.png\">")
-        << QStringLiteral("\\<img src=\"http://example.com/a.png\">");
+    unchanged("escaped img tag is left alone",
+              QStringLiteral("\\<img src=\"http://example.com/a.png\">"));
     QTest::newRow("image in a code block is rewritten")
         << QStringLiteral("```\n![a](http://example.com/a.png)\n```")
         << QStringLiteral("```\n") + linkedWebImage("a", a) + QStringLiteral("\n```");
