@@ -11,9 +11,10 @@
 #include <vector>
 
 // Images are read by hand rather than with QRegularExpression: their parts nest (brackets in the
-// alt text, parentheses in the address), a match must stop at every line break of the text model
-// (PCRE's "." takes \r and U+2028), and reading must stay linear on a megabyte-long line, where a
-// backtracking engine either crawls or silently gives up.
+// alt text, parentheses in the address), which one is an image depends on the brackets before it,
+// a match must stop at every line break of the text model (PCRE's "." takes \r and U+2028), and
+// reading must stay linear on a megabyte-long line, where a backtracking engine either crawls or
+// silently gives up.
 //
 // Each match is rewritten where it stands, in one pass from the left. Replacing the match's text
 // everywhere instead would rewrite the same image again inside another image's alt text or inside
@@ -127,45 +128,6 @@ qsizetype findPart(QStringView text, QStringView part, qsizetype from = 0)
     return -1;
 }
 
-// An unescaped "[" of a line, paired with the "]" that closes it as nested brackets pair up.
-struct Bracket {
-    qsizetype open = 0;
-    qsizetype close = -1;     // none when no "]" closes it on the line
-    qsizetype enclosing = -1; // index of the nearest bracket it lies in; none at the outer level
-    bool opensImage = false;  // right after an unescaped "!"
-};
-
-// The brackets of a line, in the order they open; none when it holds no image opening.
-std::vector<Bracket> bracketsIn(QStringView line)
-{
-    std::vector<Bracket> brackets;
-    if (findPart(line, imageOpening) < 0)
-        return brackets;
-    brackets.reserve(line.count(u'['));
-    std::vector<qsizetype> unclosed;
-    bool afterBang = false;
-    for (qsizetype at = 0; at < line.size(); ++at) {
-        const QChar c = line[at];
-        if (c.unicode() > u']' || (c != u'!' && c != u'[' && c != u']' && c != u'\\')) {
-            afterBang = false;
-        } else if (escapesNext(line, at)) {
-            ++at;
-            afterBang = false;
-        } else if (c == u'[') {
-            brackets.push_back({at, -1, unclosed.empty() ? -1 : unclosed.back(), afterBang});
-            unclosed.push_back(qsizetype(brackets.size()) - 1);
-            afterBang = false;
-        } else {
-            if (c == u']' && !unclosed.empty()) {
-                brackets[unclosed.back()].close = at;
-                unclosed.pop_back();
-            }
-            afterBang = c == u'!';
-        }
-    }
-    return brackets;
-}
-
 // The end of an address in angle brackets that starts on the "<" at `at`: past its ">". It holds
 // no other "<", so addresses read from different openings never overlap.
 std::optional<qsizetype> angleAddressEnd(QStringView line, qsizetype at)
@@ -191,19 +153,26 @@ bool isOrdinaryInAddress(QChar c)
     return unit > u')' && unit != u'\\' && unit != 0x7f;
 }
 
-// The "(" of a line paired with the ")" that closes each within its run of non-blank characters,
-// where an address may hold them; so reading an address steps over a pair at once, and reading
-// from every image of a line stays linear, however the pairs nest or fail to close.
+// The unescaped "(" of a line in order, each paired with the ")" that closes it within its run of
+// non-blank characters, where an address may hold them. Reading an address steps over a pair at
+// once, so reading the addresses of all the images and links of a line stays linear, however the
+// pairs nest or fail to close.
 class Parentheses
 {
 public:
-    explicit Parentheses(QStringView line) : m_closing(line.size(), -1)
+    struct Pair {
+        qsizetype open;
+        qsizetype close = -1; // none when nothing closes it on its run or they nest too deep
+        size_t next = 0;      // the first pair that opens after it closes
+    };
+
+    explicit Parentheses(QStringView line)
     {
-        struct Open {
-            qsizetype at;
+        struct Unclosed {
+            size_t pair;
             int deepestInside = 0;
         };
-        std::vector<Open> open;
+        std::vector<Unclosed> unclosed;
         for (qsizetype at = 0; at < line.size(); ++at) {
             const QChar c = line[at];
             if (isOrdinaryInAddress(c))
@@ -211,43 +180,56 @@ public:
             if (escapesNext(line, at)) {
                 ++at;
             } else if (isBlank(c) || isControl(c)) {
-                open.clear();
+                unclosed.clear();
             } else if (c == u'(') {
-                open.push_back({at});
-            } else if (c == u')' && !open.empty()) {
-                const int depth = open.back().deepestInside + 1;
-                if (depth <= deepestParentheses)
-                    m_closing[open.back().at] = at;
-                open.pop_back();
-                if (!open.empty())
-                    open.back().deepestInside = std::max(open.back().deepestInside, depth);
+                unclosed.push_back({m_pairs.size()});
+                m_pairs.push_back({at});
+            } else if (c == u')' && !unclosed.empty()) {
+                const int depth = unclosed.back().deepestInside + 1;
+                Pair &pair = m_pairs[unclosed.back().pair];
+                pair.close = depth <= deepestParentheses ? at : -1;
+                pair.next = m_pairs.size();
+                unclosed.pop_back();
+                if (!unclosed.empty())
+                    unclosed.back().deepestInside = std::max(unclosed.back().deepestInside, depth);
             }
         }
     }
 
-    // The ")" that closes the "(" at `open`; -1 when none does on its run or they nest too deep.
-    [[nodiscard]] qsizetype closing(qsizetype open) const { return m_closing[open]; }
+    // The first pair that opens at or after `at`, by index; `at` never decreases from one call to
+    // the next.
+    [[nodiscard]] size_t firstFrom(qsizetype at)
+    {
+        while (m_first < m_pairs.size() && m_pairs[m_first].open < at)
+            ++m_first;
+        return m_first;
+    }
+
+    [[nodiscard]] const Pair &operator[](size_t pair) const { return m_pairs[pair]; }
 
 private:
-    std::vector<qsizetype> m_closing; // by position; meaningful at an unescaped "(" only
+    std::vector<Pair> m_pairs;
+    size_t m_first = 0;
 };
 
-// The end of a plain address that starts at `at`: at white space, a control character or the ")"
-// that closes no "(" of its own; the parentheses inside must pair up.
-std::optional<qsizetype> plainAddressEnd(QStringView line, const Parentheses &parentheses,
-                                         qsizetype at)
+// The end of a plain address that starts at `at`, after the start of any address read before: at
+// white space, a control character or the ")" that closes no "(" of its own; the parentheses
+// inside must pair up.
+std::optional<qsizetype> plainAddressEnd(QStringView line, Parentheses &parentheses, qsizetype at)
 {
     const qsizetype begin = at;
-    for (; at < line.size(); ++at) {
+    for (size_t pair = parentheses.firstFrom(at); at < line.size(); ++at) {
         const QChar c = line[at];
         if (isOrdinaryInAddress(c))
             continue;
         if (escapesNext(line, at)) {
             ++at;
         } else if (c == u'(') {
-            at = parentheses.closing(at);
-            if (at < 0)
+            Q_ASSERT(parentheses[pair].open == at);
+            if (parentheses[pair].close < 0)
                 return std::nullopt;
+            at = parentheses[pair].close;
+            pair = parentheses[pair].next;
         } else if (c == u')' || isBlank(c) || isControl(c)) {
             break;
         }
@@ -290,7 +272,7 @@ struct LinkTail {
 
 // Reads the tail that starts on the "(" at `open`: optional blanks, an address (plain or in angle
 // brackets), a title after blanks if any, optional blanks, ")". "()" alone has an empty address.
-std::optional<LinkTail> linkTailAt(QStringView line, const Parentheses &parentheses, qsizetype open)
+std::optional<LinkTail> linkTailAt(QStringView line, Parentheses &parentheses, qsizetype open)
 {
     qsizetype at = blanksEnd(line, open + 1);
     if (at == line.size())
@@ -313,6 +295,101 @@ std::optional<LinkTail> linkTailAt(QStringView line, const Parentheses &parenthe
     return LinkTail{at + 1, address, inAngleBrackets};
 }
 
+// A Markdown image of a line: from its "![" to the end of its tail.
+struct Image {
+    qsizetype begin = 0;
+    LinkTail tail;
+    bool inLink = false; // lies in the text of a link
+};
+
+// Whether the character can open, close or escape a bracket, or make a "[" an image's.
+bool isBracketMark(QChar c)
+{
+    return c.unicode() <= u']' && (c == u'!' || c == u'[' || c == u']' || c == u'\\');
+}
+
+// Reads the images of a line as CommonMark resolves brackets: each unescaped "]" closes the nearest
+// "[" still open; followed by a tail, the pair makes an image (after an unescaped "!") or a link,
+// and no bracket in the tail counts. A link holds no other link, so once one is made, no "["
+// before it opens a link any more.
+//
+// Each tail starts on its own "(", so reading them all takes time linear in the line's length.
+class ImageReader
+{
+public:
+    explicit ImageReader(QStringView line) : m_line(line) {}
+
+    // The images that lie in no other image's alt text, in order.
+    [[nodiscard]] std::vector<Image> images() &&
+    {
+        if (findPart(m_line, imageOpening) < 0)
+            return {};
+        m_open.reserve(m_line.count(u'['));
+        bool afterBang = false;
+        for (qsizetype at = 0; at < m_line.size(); ++at) {
+            const QChar c = m_line[at];
+            if (!isBracketMark(c)) {
+                afterBang = false;
+                continue;
+            }
+            if (escapesNext(m_line, at)) {
+                ++at;
+                afterBang = false;
+                continue;
+            }
+            if (c == u'[')
+                m_open.push_back({at, afterBang, m_images.size()});
+            else if (c == u']' && !m_open.empty())
+                at = close(at) - 1;
+            afterBang = c == u'!';
+        }
+        return std::move(m_images);
+    }
+
+private:
+    struct Opening {
+        qsizetype at;
+        bool opensImage;
+        size_t imagesBefore; // how many images were made before it
+    };
+
+    // Closes the nearest opening with the "]" at `at`; where reading goes on: past the tail of the
+    // image or link that makes, or right after the "]".
+    qsizetype close(qsizetype at)
+    {
+        const Opening opening = m_open.back();
+        m_open.pop_back();
+        const std::optional<LinkTail> tail = tailAfter(opening, at + 1);
+        if (!tail)
+            return at + 1;
+        if (opening.opensImage) {
+            m_images.erase(m_images.begin() + qsizetype(opening.imagesBefore), m_images.end());
+            m_images.push_back({opening.at - 1, *tail});
+        } else {
+            for (size_t inside = opening.imagesBefore; inside < m_images.size(); ++inside)
+                m_images[inside].inLink = true;
+            m_linksOpenFrom = tail->end;
+        }
+        return tail->end;
+    }
+
+    std::optional<LinkTail> tailAfter(const Opening &opening, qsizetype start)
+    {
+        if ((!opening.opensImage && opening.at < m_linksOpenFrom) || start == m_line.size() ||
+            m_line[start] != u'(')
+            return std::nullopt;
+        if (!m_parentheses)
+            m_parentheses.emplace(m_line);
+        return linkTailAt(m_line, *m_parentheses, start);
+    }
+
+    QStringView m_line;
+    std::vector<Opening> m_open;
+    std::vector<Image> m_images;
+    std::optional<Parentheses> m_parentheses; // once a tail is read
+    qsizetype m_linksOpenFrom = 0;            // no "[" before this opens a link
+};
+
 // `address` with the suffix that makes the server send the image itself: after the path, before
 // any fragment, and joined to a query that is already there.
 QString withRawSuffix(QStringView address)
@@ -332,9 +409,9 @@ QString withRawSuffix(QStringView address)
 std::optional<QString> rewrittenImage(QStringView image, const Span &address, bool inAngleBrackets,
                                       bool inLink)
 {
-    if (image.contains(u".svg"))
+    if (findPart(image, u".svg") >= 0)
         return std::nullopt;
-    if (!image.contains(u"http"))
+    if (findPart(image, u"http") < 0)
         return QString();
     const QString suffixed = withRawSuffix(slice(image, address));
     const QString linkedImage =
@@ -387,93 +464,76 @@ std::optional<QString> rewrittenTag(QStringView tag)
     return concatenated({u"[![](", *address, u")](", *address, u")"});
 }
 
-struct Replacement {
-    Span span;
-    QString text;
+// The text with its replacements made so far; a failure between two of them leaves it whole.
+class RewrittenText
+{
+public:
+    explicit RewrittenText(const QString &text) : m_text(text) {}
+
+    // Puts `text` in place of `span`, which lies after every span replaced before.
+    void replace(const Span &span, QStringView text)
+    {
+        if (m_result.isNull())
+            m_result.reserve(m_text.size());
+        m_result.append(slice(m_text, {m_copied, span.begin}));
+        m_copied = span.begin;
+        m_result.append(text);
+        m_copied = span.end;
+    }
+
+    [[nodiscard]] QString finished() &&
+    {
+        if (m_result.isNull())
+            return m_text;
+        m_result.append(QStringView(m_text).sliced(m_copied));
+        return std::move(m_result);
+    }
+
+private:
+    const QString &m_text;
+    QString m_result;
+    qsizetype m_copied = 0;
 };
 
 // The images and img tags of one line, read from the left, and what each becomes.
 class LineRewriting
 {
 public:
-    explicit LineRewriting(QStringView line)
-        : m_line(line), m_brackets(bracketsIn(line)),
-          m_linkStates(m_brackets.size(), LinkState::unread)
-    {
-    }
+    explicit LineRewriting(QStringView line) : m_line(line), m_images(ImageReader(line).images()) {}
 
-    // The matches that change, left to right and not overlapping, with their new texts.
-    [[nodiscard]] std::vector<Replacement> replacements()
+    // Puts the rewritten matches of the line, which starts at `offset` in `text`, in their places.
+    // The matches are taken from the left and never overlap: of an image and an img tag that
+    // overlap, the one that starts first is the match.
+    void rewriteInto(RewrittenText &text, qsizetype offset)
     {
-        std::vector<Replacement> found;
-        size_t bracket = 0;
+        auto image = m_images.cbegin();
         for (qsizetype from = 0;;) {
-            bracket = nextImageBracket(bracket, from);
-            const qsizetype image =
-                bracket < m_brackets.size() ? m_brackets[bracket].open - 1 : qsizetype(-1);
+            while (image != m_images.cend() && image->begin < from)
+                ++image;
             const qsizetype tag = nextTag(from);
-            if (image < 0 && tag < 0)
+            if (image == m_images.cend() && tag < 0)
                 break;
-            if (image >= 0 && (tag < 0 || image < tag)) {
-                if (const std::optional<qsizetype> end = readImage(m_brackets[bracket], found))
-                    from = *end;
-                else
-                    ++bracket;
-            } else {
-                from = readTag(tag, found);
-            }
+            const bool imageFirst = image != m_images.cend() && (tag < 0 || image->begin < tag);
+            const Span match = imageFirst ? Span{image->begin, image->tail.end}
+                                          : Span{tag, closingAfter(tag + tagOpening.size()) + 1};
+            const std::optional<QString> replacement =
+                imageFirst ? rewritten(*image) : rewrittenTag(slice(m_line, match));
+            if (replacement)
+                text.replace({offset + match.begin, offset + match.end}, *replacement);
+            from = match.end;
         }
-        return found;
     }
 
 private:
-    size_t nextImageBracket(size_t bracket, qsizetype from) const
+    // What `image` becomes; nothing when it stays, as one with an empty address does.
+    std::optional<QString> rewritten(const Image &image) const
     {
-        while (bracket < m_brackets.size() &&
-               (!m_brackets[bracket].opensImage || m_brackets[bracket].open - 1 < from))
-            ++bracket;
-        return bracket;
-    }
-
-    // The end of the image whose alt text `bracket` opens, if it is one with an address.
-    std::optional<qsizetype> readImage(const Bracket &bracket, std::vector<Replacement> &found)
-    {
-        const std::optional<LinkTail> tail = tailAfter(bracket);
-        if (!tail || tail->address.size() == 0)
+        const Span address{image.tail.address.begin - image.begin,
+                           image.tail.address.end - image.begin};
+        if (address.size() == 0)
             return std::nullopt;
-        const Span image{bracket.open - 1, tail->end};
-        const Span address{tail->address.begin - image.begin, tail->address.end - image.begin};
-        std::optional<QString> text = rewrittenImage(
-            slice(m_line, image), address, tail->inAngleBrackets, liesInLink(bracket, image.end));
-        if (text)
-            found.push_back({image, std::move(*text)});
-        return image.end;
-    }
-
-    std::optional<LinkTail> tailAfter(const Bracket &bracket)
-    {
-        const qsizetype open = bracket.close + 1;
-        if (bracket.close < 0 || open >= m_line.size() || m_line[open] != u'(')
-            return std::nullopt;
-        if (!m_parentheses)
-            m_parentheses.emplace(m_line);
-        return linkTailAt(m_line, *m_parentheses, open);
-    }
-
-    // Whether the image `bracket` opens, ending at `imageEnd`, lies in the text of a link: its
-    // nearest enclosing bracket is a link's and closes after the image. Linking the image again
-    // would show the outer link's brackets and address as text.
-    bool liesInLink(const Bracket &bracket, qsizetype imageEnd)
-    {
-        if (bracket.enclosing < 0)
-            return false;
-        const Bracket &outer = m_brackets[bracket.enclosing];
-        if (outer.opensImage || outer.close < imageEnd)
-            return false;
-        LinkState &state = m_linkStates[bracket.enclosing];
-        if (state == LinkState::unread)
-            state = tailAfter(outer) ? LinkState::link : LinkState::noLink;
-        return state == LinkState::link;
+        return rewrittenImage(slice(m_line, {image.begin, image.tail.end}), address,
+                              image.tail.inAngleBrackets, image.inLink);
     }
 
     // The next unescaped "<img" at or after `from` that a ">" closes later on the line; -1 when
@@ -491,6 +551,7 @@ private:
         return m_tag == noMore ? -1 : m_tag;
     }
 
+    // The first ">" at or after `from`: the end of an img tag, a match of `<img.*?(?:>|/>)`.
     qsizetype closingAfter(qsizetype from)
     {
         if (m_closing < from && m_closing != noMore) {
@@ -501,24 +562,12 @@ private:
         return m_closing == noMore ? -1 : m_closing;
     }
 
-    // The end of the img tag at `start`, a match of `<img.*?(?:>|/>)`: its first ">".
-    qsizetype readTag(qsizetype start, std::vector<Replacement> &found)
-    {
-        const Span tag{start, closingAfter(start + tagOpening.size()) + 1};
-        if (std::optional<QString> text = rewrittenTag(slice(m_line, tag)))
-            found.push_back({tag, std::move(*text)});
-        return tag.end;
-    }
-
     static constexpr qsizetype noMore = -2;
-    enum class LinkState : char { unread, link, noLink };
 
     QStringView m_line;
-    std::vector<Bracket> m_brackets;
-    std::vector<LinkState> m_linkStates; // whether a bracket's "]" starts a link tail, by index
-    std::optional<Parentheses> m_parentheses; // once an address is read
-    qsizetype m_tag = -1;                     // the last tag found, or noMore
-    qsizetype m_closing = -1;                 // the last ">" found, or noMore
+    std::vector<Image> m_images;
+    qsizetype m_tag = -1;     // the last tag found, or noMore
+    qsizetype m_closing = -1; // the last ">" found, or noMore
 };
 
 // The next lines that may hold a match: those with an image opening or an img tag opening. Each
@@ -557,37 +606,6 @@ private:
     qsizetype m_tag;
 };
 
-// The text with its replacements made so far; a failure between two of them leaves it whole.
-class RewrittenText
-{
-public:
-    explicit RewrittenText(const QString &text) : m_text(text) {}
-
-    // Puts `text` in place of `span`, which lies after every span replaced before.
-    void replace(const Span &span, QStringView text)
-    {
-        if (m_result.isNull())
-            m_result.reserve(m_text.size());
-        m_result.append(slice(m_text, {m_copied, span.begin}));
-        m_copied = span.begin;
-        m_result.append(text);
-        m_copied = span.end;
-    }
-
-    [[nodiscard]] QString finished() &&
-    {
-        if (m_result.isNull())
-            return m_text;
-        m_result.append(QStringView(m_text).sliced(m_copied));
-        return std::move(m_result);
-    }
-
-private:
-    const QString &m_text;
-    QString m_result;
-    qsizetype m_copied = 0;
-};
-
 } // namespace
 
 QString ImageLinkRewriter::rewrite(const QString &data)
@@ -595,14 +613,8 @@ QString ImageLinkRewriter::rewrite(const QString &data)
     RewrittenText result(data);
     try {
         CandidateLines lines(data);
-        for (std::optional<Span> line = lines.next(); line; line = lines.next()) {
-            for (const Replacement &replacement :
-                 LineRewriting(slice(data, *line)).replacements()) {
-                const Span span{line->begin + replacement.span.begin,
-                                line->begin + replacement.span.end};
-                result.replace(span, replacement.text);
-            }
-        }
+        for (std::optional<Span> line = lines.next(); line; line = lines.next())
+            LineRewriting(slice(data, *line)).rewriteInto(result, line->begin);
     } catch (const std::exception &failure) {
         std::printf("%s\n", failure.what());
         std::fflush(stdout);

@@ -4,6 +4,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <md4c.h>
+
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -11,10 +14,11 @@ namespace {
 const QChar lineSeparator(0x2028);
 const QChar paragraphSeparator(0x2029);
 
-// The rewriting done the plain way, to check the real one against: each line walked from the left,
-// trying at every unescaped "![" or "<img" a pattern anchored there (PCRE's recursion pairs the
-// brackets and parentheses), and rewriting what it matches. Fine for short texts; the real one must
-// also be linear on long lines.
+// The rewriting done the plain way, to check the real one against. Each line is read as CommonMark
+// describes it: a stack of the "[" and "![" seen, each "]" trying the nearest one with a tail
+// matched by a pattern (PCRE's recursion pairs the parentheses); then images inside others and
+// matches inside earlier ones are found by comparing every pair. Fine for short texts; the real one
+// must also be linear on long lines.
 class PlainRewriting
 {
 public:
@@ -33,7 +37,47 @@ public:
         return result + rewriteLine(line);
     }
 
+    // The addresses of all the images of a line, nested ones too, in order, backslash escapes
+    // undone; those the renderer would give as the images' sources.
+    QStringList addresses(const QString &line) const
+    {
+        QList<Made> made = madeIn(line);
+        std::sort(made.begin(), made.end(),
+                  [](const Made &a, const Made &b) { return a.begin < b.begin; });
+        QStringList found;
+        for (const Made &made : made) {
+            if (!made.image)
+                continue;
+            QString address;
+            const QString written = content(made);
+            for (qsizetype i = 0; i < written.size(); ++i) {
+                if (written[i] == u'\\' && i + 1 < written.size() && isPunctuation(written[i + 1]))
+                    ++i;
+                address += written[i];
+            }
+            found += address;
+        }
+        return found;
+    }
+
+    // Whether the tail of an image or link of the line holds a bracket.
+    bool hasBracketInTail(const QString &line) const
+    {
+        const QList<Made> made = madeIn(line);
+        return std::any_of(made.begin(), made.end(), [](const Made &m) {
+            return m.tail.captured().contains(u'[') || m.tail.captured().contains(u']');
+        });
+    }
+
 private:
+    // An image or a link and the match of its tail.
+    struct Made {
+        qsizetype begin;
+        qsizetype end;
+        bool image;
+        QRegularExpressionMatch tail;
+    };
+
     static bool isLineBreak(QChar c)
     {
         return c == u'\n' || c == u'\r' || c == lineSeparator || c == paragraphSeparator;
@@ -52,36 +96,48 @@ private:
         return escaped;
     }
 
-    QString rewriteLine(const QString &line) const
+    // The images and links of a line, in the order they are made.
+    QList<Made> madeIn(const QString &line) const
     {
+        struct Opening {
+            qsizetype at;
+            bool image;
+            bool active = true;
+        };
         const QList<bool> escaped = escapes(line);
-        QString result;
-        for (qsizetype i = 0; i < line.size();) {
-            if (i + 1 < line.size() && escaped[i + 1]) {
-                result += line.mid(i, 2);
-                i += 2;
-            } else if (const QRegularExpressionMatch image = anchored(m_image, line, i);
-                       image.hasMatch()) {
-                result += rewrittenImage(image, liesInLink(line, escaped, i + 1, image));
-                i = image.capturedEnd();
-            } else if (const QRegularExpressionMatch tag = anchored(m_tag, line, i);
-                       tag.hasMatch()) {
-                result += rewrittenTag(tag.captured());
-                i = tag.capturedEnd();
-            } else {
-                result += line[i++];
+        QList<Opening> openings;
+        QList<Made> made;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (escaped[i])
+                continue;
+            if (line[i] == u'[') {
+                openings += {i, i > 0 && line[i - 1] == u'!' && !escaped[i - 1]};
+                continue;
             }
+            if (line[i] != u']' || openings.isEmpty())
+                continue;
+            const Opening opening = openings.takeLast();
+            const QRegularExpressionMatch tail = tailAt(line, i + 1);
+            if (!opening.active || !tail.hasMatch())
+                continue;
+            made += {opening.image ? opening.at - 1 : opening.at, tail.capturedEnd(), opening.image,
+                     tail};
+            if (!opening.image) {
+                for (Opening &before : openings)
+                    before.active = before.image;
+            }
+            i = tail.capturedEnd() - 1;
         }
-        return result;
+        return made;
     }
 
-    // A match at `at`, refused when the parentheses of its plain address nest more than 32 deep.
-    static QRegularExpressionMatch anchored(const QRegularExpression &pattern, const QString &line,
-                                            qsizetype at)
+    // The tail of an image or link at `at`, refused when the parentheses of its plain address
+    // nest more than 32 deep.
+    QRegularExpressionMatch tailAt(const QString &line, qsizetype at) const
     {
         const QRegularExpressionMatch match =
-            pattern.match(line, at, QRegularExpression::NormalMatch,
-                          QRegularExpression::AnchorAtOffsetMatchOption);
+            m_tail.match(line, at, QRegularExpression::NormalMatch,
+                         QRegularExpression::AnchorAtOffsetMatchOption);
         const QString address = match.captured(QStringLiteral("address"));
         if (address.startsWith(u'<'))
             return match;
@@ -97,28 +153,49 @@ private:
         return match;
     }
 
-    // Whether the nearest bracket around the image's "[" at `open` belongs to a link that closes
-    // after the image.
-    bool liesInLink(const QString &line, const QList<bool> &escaped, qsizetype open,
-                    const QRegularExpressionMatch &image) const
+    // The address as written, without the angle brackets of one written in them.
+    static QString content(const Made &made)
     {
-        int depth = 0;
-        for (qsizetype i = open - 1; i >= 0; --i) {
-            if (escaped[i])
-                continue;
-            if (line[i] == u']') {
-                ++depth;
-            } else if (line[i] == u'[' && depth > 0) {
-                --depth;
-            } else if (line[i] == u'[') {
-                if (i > 0 && line[i - 1] == u'!' && !escaped[i - 1])
-                    return false;
-                const QRegularExpressionMatch link = anchored(m_link, line, i);
-                return link.hasMatch() &&
-                       link.capturedEnd(QStringLiteral("text")) >= image.capturedEnd();
+        const QString address = made.tail.captured(QStringLiteral("address"));
+        return address.startsWith(u'<') ? address.mid(1, address.size() - 2) : address;
+    }
+
+    static bool lies(const Made &inner, const Made &outer)
+    {
+        return outer.begin <= inner.begin && inner.end <= outer.end &&
+               (outer.begin != inner.begin || outer.end != inner.end);
+    }
+
+    QString rewriteLine(const QString &line) const
+    {
+        const QList<Made> made = madeIn(line);
+        const QList<bool> escaped = escapes(line);
+        QString result;
+        for (qsizetype i = 0; i < line.size();) {
+            const auto image = std::find_if(made.begin(), made.end(), [&](const Made &m) {
+                return m.image && m.begin == i &&
+                       std::none_of(made.begin(), made.end(), [&](const Made &outer) {
+                           return outer.image && lies(m, outer);
+                       });
+            });
+            const QRegularExpressionMatch tag =
+                m_tag.match(line, i, QRegularExpression::NormalMatch,
+                            QRegularExpression::AnchorAtOffsetMatchOption);
+            if (image != made.end()) {
+                const bool inLink = std::any_of(made.begin(), made.end(), [&](const Made &link) {
+                    return !link.image && lies(*image, link);
+                });
+                result += rewrittenImage(line.mid(image->begin, image->end - image->begin), *image,
+                                         inLink);
+                i = image->end;
+            } else if (tag.hasMatch() && !escaped[i]) {
+                result += rewrittenTag(tag.captured());
+                i = tag.capturedEnd();
+            } else {
+                result += line[i++];
             }
         }
-        return false;
+        return result;
     }
 
     static QString suffixed(const QString &address)
@@ -132,20 +209,17 @@ private:
         return beforeFragment + QStringLiteral("raw=true") + fragment;
     }
 
-    static QString rewrittenImage(const QRegularExpressionMatch &match, bool inLink)
+    static QString rewrittenImage(const QString &image, const Made &made, bool inLink)
     {
-        const QString image = match.captured();
-        if (image.contains(QStringLiteral(".svg")))
+        const QString address = content(made);
+        if (address.isEmpty() || image.contains(QStringLiteral(".svg")))
             return image;
         if (!image.contains(QStringLiteral("http")))
             return QString();
-        QString address = match.captured(QStringLiteral("address"));
-        const bool inAngleBrackets = address.startsWith(u'<');
-        if (inAngleBrackets)
-            address = address.mid(1, address.size() - 2);
+        const bool inAngleBrackets = made.tail.captured(QStringLiteral("address")).startsWith(u'<');
         const QString target = suffixed(address);
-        const qsizetype begin = match.capturedStart(QStringLiteral("address")) -
-                                match.capturedStart() + (inAngleBrackets ? 1 : 0);
+        const qsizetype begin = made.tail.capturedStart(QStringLiteral("address")) - made.begin +
+                                (inAngleBrackets ? 1 : 0);
         const QString linked = image.left(begin) + target + image.mid(begin + address.size());
         if (inLink)
             return linked;
@@ -169,37 +243,54 @@ private:
         return replacement;
     }
 
-    // Pieces of the patterns: an escaped character or a backslash that escapes nothing, the
-    // address in angle brackets or plain, the optional title, the closing parenthesis.
+    // A character other than `others`: an escaped one or a backslash that escapes nothing.
     static QString escapeOr(const QString &others)
     {
         return QStringLiteral("(?:%1|\\\\[!-/:-@\\[-`{-~]|\\\\(?![!-/:-@\\[-`{-~]))").arg(others);
     }
-    static QString tail(const QString &angleContent)
+
+    // "(", blanks, ")" alone or an address in angle brackets or plain, an optional title after
+    // blanks, blanks, ")".
+    static QString tail()
     {
         const QString blank = QStringLiteral("[ \\t\\v\\f]");
         const QString plain = QStringLiteral("(?!<)(?<plain>(?:%1|\\((?&plain)?\\))+)")
                                   .arg(escapeOr(QStringLiteral("[^\\x00-\\x20\\x7f()\\\\]")));
-        const QString angle =
-            QStringLiteral("<%1%2>").arg(escapeOr(QStringLiteral("[^<>\\\\]")), angleContent);
+        const QString angle = QStringLiteral("<%1*>").arg(escapeOr(QStringLiteral("[^<>\\\\]")));
         const QString title =
             QStringLiteral("(?:%1+(?:\"%2*\"|'%3*'|\\(%4*\\)))?")
                 .arg(blank, escapeOr(QStringLiteral("[^\"\\\\]")),
                      escapeOr(QStringLiteral("[^'\\\\]")), escapeOr(QStringLiteral("[^()\\\\]")));
-        return QStringLiteral("\\(%1*(?<address>%2|%3)%4%1*\\)").arg(blank, angle, plain, title);
-    }
-    static QString text()
-    {
-        return QStringLiteral("\\[(?<text>(?:%1|\\[(?&text)\\])*)\\]")
-            .arg(escapeOr(QStringLiteral("[^\\[\\]\\\\]")));
+        return QStringLiteral("\\(%1*(?:\\)|(?<address>%2|%3)%4%1*\\))")
+            .arg(blank, angle, plain, title);
     }
 
-    const QRegularExpression m_image{QStringLiteral("!") + text() + tail(QStringLiteral("+"))};
-    const QRegularExpression m_link{text() + QStringLiteral("(?:\\([ \\t\\v\\f]*\\)|") +
-                                    tail(QStringLiteral("*")) + QLatin1Char(')')};
+    const QRegularExpression m_tail{tail()};
     const QRegularExpression m_tag{QStringLiteral("<img[^>]*>")};
     const QRegularExpression m_src{QStringLiteral("src=['\"]?([^'\"]*)['\"]?")};
 };
+
+// The sources of the images the renderer's parser finds in a text, empty ones left out.
+QStringList imageSourcesOf(const QString &text)
+{
+    struct Parser : MD_PARSER {
+        QStringList sources;
+    } parser{};
+    parser.flags = MD_DIALECT_GITHUB;
+    parser.enter_block = [](MD_BLOCKTYPE, void *, void *) { return 0; };
+    parser.leave_block = parser.enter_block;
+    parser.enter_span = [](MD_SPANTYPE type, void *detail, void *self) {
+        const MD_ATTRIBUTE &source = static_cast<MD_SPAN_IMG_DETAIL *>(detail)->src;
+        if (type == MD_SPAN_IMG && source.size > 0)
+            static_cast<Parser *>(self)->sources += QString::fromUtf8(source.text, source.size);
+        return 0;
+    };
+    parser.leave_span = [](MD_SPANTYPE, void *, void *) { return 0; };
+    parser.text = [](MD_TEXTTYPE, const MD_CHAR *, MD_SIZE, void *) { return 0; };
+    const QByteArray utf8 = text.toUtf8();
+    md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &parser);
+    return parser.sources;
+}
 
 // Texts made of the pieces the patterns care about and one `filler` piece. A few runs of pieces are
 // reused within one text, so that the same image, or the same opening in other surroundings, shows
@@ -310,6 +401,7 @@ private slots:
     void rewrites();
     void lineBreaksEndEveryMatch_data();
     void lineBreaksEndEveryMatch();
+    void readsImagesAsTheRendererDoes();
     void agreesWithThePlainWayOnGeneratedTexts_data();
     void agreesWithThePlainWayOnGeneratedTexts();
     void handlesMegabyteLines_data();
@@ -472,6 +564,10 @@ void TestImageLinkRewriter::rewrites_data()
     QTest::newRow("brackets closed inside the image's address make no link around it")
         << QStringLiteral("[![a](http://e.com/b](c))")
         << QStringLiteral("[[![a](http://e.com/b](c)?raw=true)](http://e.com/b](c)?raw=true)");
+    QTest::newRow("image in brackets around a link is linked: a link holds no other link")
+        << QStringLiteral("[x [y](z) ![i](http://e.com/i.png)](p)")
+        << QStringLiteral("[x [y](z) [![i](http://e.com/i.png?raw=true)](http://e.com/i.png"
+                          "?raw=true)](p)");
     QTest::newRow("local image in a link leaves the link")
         << QStringLiteral("[![a](a.png)](http://example.com/page)")
         << QStringLiteral("[](http://example.com/page)");
@@ -585,6 +681,38 @@ void TestImageLinkRewriter::lineBreaksEndEveryMatch()
     const QString twoLines = QStringLiteral("![a](b) (c") + lineBreak + QStringLiteral("d)");
     QCOMPARE(ImageLinkRewriter::rewrite(twoLines),
              QStringLiteral(" (c") + lineBreak + QStringLiteral("d)"));
+}
+
+void TestImageLinkRewriter::readsImagesAsTheRendererDoes()
+{
+    // Marks that start neither code, HTML tags, entities nor bare web addresses, which the
+    // rewriting does not know; the "x " before each text keeps it an ordinary paragraph.
+    const QStringList marks = {
+        QStringLiteral("<"),  QStringLiteral("!"),  QStringLiteral("["), QStringLiteral("]"),
+        QStringLiteral("("),  QStringLiteral(")"),  QStringLiteral(" "), QStringLiteral("\\"),
+        QStringLiteral("\""), QStringLiteral("'"),  QStringLiteral("a"), QStringLiteral("!["),
+        QStringLiteral("]("), QStringLiteral("\t"), QStringLiteral("#"), QStringLiteral("?"),
+        QStringLiteral("/"),  QStringLiteral(">"),
+    };
+    QRandomGenerator random(20240612);
+    const PlainRewriting plain;
+    int compared = 0;
+    int withImages = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const QString line = QStringLiteral("x ") + generatedText(random, marks, QString(), true);
+        // The parser pairs every bracket of a line before it reads any address, so a bracket in an
+        // address or a title may close an opening for it; CommonMark, and the rewriting, let no
+        // bracket there count.
+        if (plain.hasBracketInTail(line))
+            continue;
+        ++compared;
+        const QStringList sources = imageSourcesOf(line);
+        if (!sources.isEmpty())
+            ++withImages;
+        QVERIFY2(plain.addresses(line).filter(QRegularExpression(QStringLiteral("."))) == sources,
+                 qPrintable(line));
+    }
+    QVERIFY2(withImages > compared / 3, qPrintable(QString::number(withImages)));
 }
 
 void TestImageLinkRewriter::agreesWithThePlainWayOnGeneratedTexts_data()
