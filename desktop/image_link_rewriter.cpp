@@ -83,8 +83,9 @@ bool isEscapable(QChar c)
            (unit >= u'[' && unit <= u'`') || (unit >= u'{' && unit <= u'~');
 }
 
-// Whether the characters at `at` and after it are a backslash and the character it escapes.
-bool escapesNext(QStringView text, qsizetype at)
+// Whether the characters at `at` and after it are a backslash and the character it escapes. Called
+// for every unusual character of a line, so it had better be inlined.
+inline bool escapesNext(QStringView text, qsizetype at)
 {
     return text[at] == u'\\' && at + 1 < text.size() && isEscapable(text[at + 1]);
 }
@@ -182,6 +183,9 @@ public:
             } else if (isBlank(c) || isControl(c)) {
                 unclosed.clear();
             } else if (c == u'(') {
+                // Counting first spares a long line the copies of a growing vector.
+                if (m_pairs.empty())
+                    m_pairs.reserve(line.count(u'('));
                 unclosed.push_back({m_pairs.size()});
                 m_pairs.push_back({at});
             } else if (c == u')' && !unclosed.empty()) {
@@ -324,6 +328,7 @@ public:
     {
         if (findPart(m_line, imageOpening) < 0)
             return {};
+        // Counting first spares a long line the copies of a growing vector.
         m_open.reserve(m_line.count(u'['));
         bool afterBang = false;
         for (qsizetype at = 0; at < m_line.size(); ++at) {
