@@ -1,5 +1,5 @@
 // Time of the preview's image-link rewriting on realistic posts and on megabyte-long lines built
-// to make pattern matching or replacement slow.
+// to make reading images or replacing them slow.
 
 #include "desktop/image_link_rewriter.h"
 
@@ -59,8 +59,27 @@ QString line(const QString &unit)
     return unit.repeated(megabyte / unit.size());
 }
 
-// Images that each appear on their own line and all again in one gallery line at the end: every
-// replacement changes the gallery too, so the replace-all semantics cost images × gallery length.
+// Ten thousand web images with their captions on one line of about a megabyte.
+QString tenThousandImagesOnOneLine()
+{
+    QString text;
+    for (int n = 0; n < 10000; ++n)
+        text += QStringLiteral("Figure ") + QString::number(n) +
+                QStringLiteral(": ![figure](https://example.com/blog/2024/images/figure-") +
+                QString::number(n) + QStringLiteral(".png \"A figure\") (see the notes). ");
+    return text + QLatin1Char('\n');
+}
+
+// One image whose alt text nests brackets half a megabyte deep.
+QString nestedBrackets()
+{
+    const qsizetype depth = megabyte / 2;
+    return QStringLiteral("![") + QString(depth, QLatin1Char('[')) +
+           QString(depth, QLatin1Char(']')) + QStringLiteral("](http://e.com/x.png)");
+}
+
+// Images that each appear on their own line and all again in one gallery line at the end: where
+// each image's text were replaced all over the text, every replacement would walk the gallery.
 QString sharedGallery()
 {
     QString ownLines;
@@ -124,6 +143,19 @@ int main()
         {"long_image_against_parentheses_1MB",
          QStringLiteral("![](") + QString(5000, QLatin1Char(')')) + QStringLiteral("\n![") +
              line(QStringLiteral(")"))},
+        {"unclosed_titles_1MB", line(QStringLiteral("![a](http://e.com/a.png \"t"))},
+        {"unclosed_angle_addresses_1MB", line(QStringLiteral("![a](<http://e.com/a"))},
+        {"unpaired_parentheses_1MB", line(QStringLiteral("![a](x("))},
+        {"unpaired_parentheses_far_apart_1MB",
+         line(QStringLiteral("![a](") + QString(100, QLatin1Char('x')))},
+        {"nested_brackets_1MB", nestedBrackets()},
+        {"escaped_openings_1MB", line(QStringLiteral("\\![a](http://e.com/a.png)"))},
+        {"linked_images_one_line_1MB",
+         line(QStringLiteral("[![a](http://e.com/a.png)](http://e.com/page)"))},
+        {"images_in_one_link_1MB", QLatin1Char('[') +
+                                       line(QStringLiteral("![a](http://e.com/a.png)")) +
+                                       QStringLiteral("](http://e.com/page)")},
+        {"ten_thousand_images_one_line_1MB", tenThousandImagesOnOneLine()},
     };
     double worst = 0;
     for (const Adversary &adversary : adversaries)

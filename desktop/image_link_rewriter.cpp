@@ -1,11 +1,8 @@
 #include "image_link_rewriter.h"
 
-#include <QHash>
 #include <QStringView>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
@@ -13,18 +10,24 @@
 #include <utility>
 #include <vector>
 
-// The patterns are matched by hand rather than with QRegularExpression: their "." must stop at
-// every line break of the text model (PCRE's takes \r and U+2028), and each must stay linear on a
-// megabyte-long line, where a backtracking engine either crawls or silently gives up.
+// Images are read by hand rather than with QRegularExpression: their parts nest (brackets in the
+// alt text, parentheses in the address), which one is an image depends on the brackets before it,
+// a match must stop at every line break of the text model (PCRE's "." takes \r and U+2028), and
+// reading must stay linear on a megabyte-long line, where a backtracking engine either crawls or
+// silently gives up.
+//
+// Each match is rewritten where it stands, in one pass from the left. Replacing the match's text
+// everywhere instead would rewrite the same image again inside another image's alt text or inside
+// a rewritten link, and would cost every replacement a walk over all the lines that repeat it.
 
 namespace {
 
 constexpr QStringView imageOpening = u"![";
-constexpr QStringView linkMiddle = u"](";
-constexpr QChar imageClosing = u')';
 constexpr QStringView tagOpening = u"<img";
 constexpr QChar tagClosing = u'>';
-constexpr QStringView rawSuffix = u"?raw=true";
+
+// How deep parentheses may nest in a plain address, as in the renderer; deeper ones make no image.
+constexpr int deepestParentheses = 32;
 
 struct Span {
     qsizetype begin = 0;
@@ -61,6 +64,48 @@ bool isQuote(QChar c)
     return c == u'\'' || c == u'"';
 }
 
+// The white space that may separate the parts inside an image's parentheses.
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f';
+}
+
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+// ASCII punctuation, the characters a backslash turns into plain text.
+bool isEscapable(QChar c)
+{
+    const char16_t unit = c.unicode();
+    return (unit >= u'!' && unit <= u'/') || (unit >= u':' && unit <= u'@') ||
+           (unit >= u'[' && unit <= u'`') || (unit >= u'{' && unit <= u'~');
+}
+
+// Whether the characters at `at` and after it are a backslash and the character it escapes. Called
+// for every unusual character of a line, so it had better be inlined.
+inline bool escapesNext(QStringView text, qsizetype at)
+{
+    return text[at] == u'\\' && at + 1 < text.size() && isEscapable(text[at + 1]);
+}
+
+// Whether a backslash escapes the punctuation character at `at`: an odd run of them precedes it.
+bool isEscaped(QStringView text, qsizetype at)
+{
+    qsizetype backslashes = 0;
+    while (backslashes < at && text[at - backslashes - 1] == u'\\')
+        ++backslashes;
+    return backslashes % 2 == 1;
+}
+
+qsizetype blanksEnd(QStringView line, qsizetype at)
+{
+    while (at < line.size() && isBlank(line[at]))
+        ++at;
+    return at;
+}
+
 Span lineAround(QStringView text, qsizetype position)
 {
     Span line{position, position};
@@ -72,8 +117,8 @@ Span lineAround(QStringView text, qsizetype position)
 }
 
 // Where the short `part` first occurs in `text` from `from` on. Looking for its first character
-// alone is several times faster than Qt's search on long texts, and the openings, "](" and the
-// closings start with characters that are rare in prose.
+// alone is several times faster than Qt's search on long texts, and the openings start with
+// characters that are rare in prose.
 qsizetype findPart(QStringView text, QStringView part, qsizetype from = 0)
 {
     for (qsizetype at = text.indexOf(part.front(), from); at >= 0;
@@ -84,178 +129,303 @@ qsizetype findPart(QStringView text, QStringView part, qsizetype from = 0)
     return -1;
 }
 
-// The lines of `text` that contain `part` (which holds no line break), in order, without their
-// line breaks.
-std::vector<Span> linesContaining(QStringView text, QStringView part)
+// The end of an address in angle brackets that starts on the "<" at `at`: past its ">". It holds
+// no other "<", so addresses read from different openings never overlap.
+std::optional<qsizetype> angleAddressEnd(QStringView line, qsizetype at)
 {
-    std::vector<Span> lines;
-    for (qsizetype at = findPart(text, part); at >= 0; at = findPart(text, part, lines.back().end))
-        lines.push_back(lineAround(text, at));
-    return lines;
+    for (++at; at < line.size(); ++at) {
+        if (escapesNext(line, at)) {
+            ++at;
+            continue;
+        }
+        if (line[at] == u'<')
+            return std::nullopt;
+        if (line[at] == u'>')
+            return at + 1;
+    }
+    return std::nullopt;
 }
 
-// The one match of `!\[.*\]\((.+)\)` in a line. The greedy parts make any match end at the line's
-// last ")", and it needs a "](" with at least one character between it and that ")". The leftmost
-// start is the first "![": a later one leaves fewer "](" to choose from, so if the first fails, all
-// fail. After a match, nothing on the line is left that could close another.
-std::optional<Span> markdownImageIn(QStringView line)
+// Whether the character cannot end, open or nest anything in an address: the usual case, told
+// apart with one comparison for most text.
+bool isOrdinaryInAddress(QChar c)
 {
-    const qsizetype start = findPart(line, imageOpening);
-    const qsizetype close = line.lastIndexOf(imageClosing);
-    if (start < 0 || close < 0)
-        return std::nullopt;
-    const qsizetype middle = findPart(line, linkMiddle, start + imageOpening.size());
-    if (middle < 0 || middle + linkMiddle.size() >= close)
-        return std::nullopt;
-    return Span{start, close + 1};
+    const char16_t unit = c.unicode();
+    return unit > u')' && unit != u'\\' && unit != 0x7f;
 }
 
-// Finds a literal text in time linear in the text searched, whatever the two hold. Horspool's
-// skips make the usual case fast, but a long needle against a long run of nearly matching text
-// (")" after ")") costs the product of both lengths, as Qt's own search does; so once the skips
-// have spent their share of comparisons, Knuth-Morris-Pratt finishes the search.
-class LiteralSearch
+// The unescaped "(" of a line in order, each paired with the ")" that closes it within its run of
+// non-blank characters, where an address may hold them. Reading an address steps over a pair at
+// once, so reading the addresses of all the images and links of a line stays linear, however the
+// pairs nest or fail to close.
+class Parentheses
 {
 public:
-    explicit LiteralSearch(QStringView needle) : m_needle(needle)
-    {
-        m_shifts.fill(needle.size());
-        for (qsizetype i = 0; i + 1 < needle.size(); ++i)
-            m_shifts[needle[i].unicode() & 0xff] = needle.size() - 1 - i;
-    }
+    struct Pair {
+        qsizetype open;
+        qsizetype close = -1; // none when nothing closes it on its run or they nest too deep
+        size_t next = 0;      // the first pair that opens after it closes
+    };
 
-    [[nodiscard]] QStringView needle() const { return m_needle; }
-
-    // Where the needle occurs in `text`, left to right and not overlapping.
-    [[nodiscard]] std::vector<qsizetype> occurrencesIn(QStringView text) const
+    explicit Parentheses(QStringView line)
     {
-        std::vector<qsizetype> found;
-        const qsizetype size = m_needle.size();
-        qsizetype comparisonsLeft = 2 * (text.size() + size);
-        for (qsizetype at = 0; at + size <= text.size();) {
-            qsizetype unmatched = size - 1;
-            while (unmatched >= 0 && text[at + unmatched] == m_needle[unmatched])
-                --unmatched;
-            comparisonsLeft -= size - unmatched;
-            if (unmatched < 0) {
-                found.push_back(at);
-                at += size;
-            } else {
-                at += m_shifts[text[at + size - 1].unicode() & 0xff];
-            }
-            if (comparisonsLeft < 0) {
-                appendStrictly(text, at, found);
-                break;
+        struct Unclosed {
+            size_t pair;
+            int deepestInside = 0;
+        };
+        std::vector<Unclosed> unclosed;
+        for (qsizetype at = 0; at < line.size(); ++at) {
+            const QChar c = line[at];
+            if (isOrdinaryInAddress(c))
+                continue;
+            if (escapesNext(line, at)) {
+                ++at;
+            } else if (isBlank(c) || isControl(c)) {
+                unclosed.clear();
+            } else if (c == u'(') {
+                // Counting first spares a long line the copies of a growing vector.
+                if (m_pairs.empty())
+                    m_pairs.reserve(line.count(u'('));
+                unclosed.push_back({m_pairs.size()});
+                m_pairs.push_back({at});
+            } else if (c == u')' && !unclosed.empty()) {
+                const int depth = unclosed.back().deepestInside + 1;
+                Pair &pair = m_pairs[unclosed.back().pair];
+                pair.close = depth <= deepestParentheses ? at : -1;
+                pair.next = m_pairs.size();
+                unclosed.pop_back();
+                if (!unclosed.empty())
+                    unclosed.back().deepestInside = std::max(unclosed.back().deepestInside, depth);
             }
         }
-        return found;
+    }
+
+    // The first pair that opens at or after `at`, by index; `at` never decreases from one call to
+    // the next.
+    [[nodiscard]] size_t firstFrom(qsizetype at)
+    {
+        while (m_first < m_pairs.size() && m_pairs[m_first].open < at)
+            ++m_first;
+        return m_first;
+    }
+
+    [[nodiscard]] const Pair &operator[](size_t pair) const { return m_pairs[pair]; }
+
+private:
+    std::vector<Pair> m_pairs;
+    size_t m_first = 0;
+};
+
+// The end of a plain address that starts at `at`, after the start of any address read before: at
+// white space, a control character or the ")" that closes no "(" of its own; the parentheses
+// inside must pair up.
+std::optional<qsizetype> plainAddressEnd(QStringView line, Parentheses &parentheses, qsizetype at)
+{
+    const qsizetype begin = at;
+    for (size_t pair = parentheses.firstFrom(at); at < line.size(); ++at) {
+        const QChar c = line[at];
+        if (isOrdinaryInAddress(c))
+            continue;
+        if (escapesNext(line, at)) {
+            ++at;
+        } else if (c == u'(') {
+            Q_ASSERT(parentheses[pair].open == at);
+            if (parentheses[pair].close < 0)
+                return std::nullopt;
+            at = parentheses[pair].close;
+            pair = parentheses[pair].next;
+        } else if (c == u')' || isBlank(c) || isControl(c)) {
+            break;
+        }
+    }
+    if (at == begin)
+        return std::nullopt;
+    return at;
+}
+
+// The end of a title that starts at `at` ("…", '…' or (…)): past its closing mark. A title in
+// parentheses holds no other unescaped "(".
+//
+// A title ends at the first mark like its opening one, so titles of one kind read from different
+// openings overlap only at their ends, and each opening is read once for images and once for links.
+std::optional<qsizetype> titleEnd(QStringView line, qsizetype at)
+{
+    const QChar opening = line[at];
+    if (!isQuote(opening) && opening != u'(')
+        return std::nullopt;
+    const QChar closing = opening == u'(' ? QChar(u')') : opening;
+    for (++at; at < line.size(); ++at) {
+        if (escapesNext(line, at)) {
+            ++at;
+            continue;
+        }
+        if (line[at] == closing)
+            return at + 1;
+        if (opening == u'(' && line[at] == u'(')
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The parenthesised part after the "]" of an image or a link.
+struct LinkTail {
+    qsizetype end = 0; // one past its ")"
+    Span address;      // without the angle brackets of one written in them; empty when omitted
+    bool inAngleBrackets = false;
+};
+
+// Reads the tail that starts on the "(" at `open`: optional blanks, an address (plain or in angle
+// brackets), a title after blanks if any, optional blanks, ")". "()" alone has an empty address.
+std::optional<LinkTail> linkTailAt(QStringView line, Parentheses &parentheses, qsizetype open)
+{
+    qsizetype at = blanksEnd(line, open + 1);
+    if (at == line.size())
+        return std::nullopt;
+    if (line[at] == u')')
+        return LinkTail{at + 1, {at, at}, false};
+    const bool inAngleBrackets = line[at] == u'<';
+    const std::optional<qsizetype> addressEnd =
+        inAngleBrackets ? angleAddressEnd(line, at) : plainAddressEnd(line, parentheses, at);
+    if (!addressEnd)
+        return std::nullopt;
+    const Span address = inAngleBrackets ? Span{at + 1, *addressEnd - 1} : Span{at, *addressEnd};
+    at = blanksEnd(line, *addressEnd);
+    if (at > *addressEnd && at < line.size()) {
+        if (const std::optional<qsizetype> title = titleEnd(line, at))
+            at = blanksEnd(line, *title);
+    }
+    if (at == line.size() || line[at] != u')')
+        return std::nullopt;
+    return LinkTail{at + 1, address, inAngleBrackets};
+}
+
+// A Markdown image of a line: from its "![" to the end of its tail.
+struct Image {
+    qsizetype begin = 0;
+    LinkTail tail;
+    bool inLink = false; // lies in the text of a link
+};
+
+// Whether the character can open, close or escape a bracket, or make a "[" an image's.
+bool isBracketMark(QChar c)
+{
+    return c.unicode() <= u']' && (c == u'!' || c == u'[' || c == u']' || c == u'\\');
+}
+
+// Reads the images of a line as CommonMark resolves brackets: each unescaped "]" closes the nearest
+// "[" still open; followed by a tail, the pair makes an image (after an unescaped "!") or a link,
+// and no bracket in the tail counts. A link holds no other link, so once one is made, no "["
+// before it opens a link any more.
+//
+// Each tail starts on its own "(", so reading them all takes time linear in the line's length.
+class ImageReader
+{
+public:
+    explicit ImageReader(QStringView line) : m_line(line) {}
+
+    // The images that lie in no other image's alt text, in order.
+    [[nodiscard]] std::vector<Image> images() &&
+    {
+        if (findPart(m_line, imageOpening) < 0)
+            return {};
+        // Counting first spares a long line the copies of a growing vector.
+        m_open.reserve(m_line.count(u'['));
+        bool afterBang = false;
+        for (qsizetype at = 0; at < m_line.size(); ++at) {
+            const QChar c = m_line[at];
+            if (!isBracketMark(c)) {
+                afterBang = false;
+                continue;
+            }
+            if (escapesNext(m_line, at)) {
+                ++at;
+                afterBang = false;
+                continue;
+            }
+            if (c == u'[')
+                m_open.push_back({at, afterBang, m_images.size()});
+            else if (c == u']' && !m_open.empty())
+                at = close(at) - 1;
+            afterBang = c == u'!';
+        }
+        return std::move(m_images);
     }
 
 private:
-    // Knuth-Morris-Pratt from `from` on, with a fast jump to the needle's first character
-    // whenever nothing is matched.
-    void appendStrictly(QStringView text, qsizetype from, std::vector<qsizetype> &found) const
+    struct Opening {
+        qsizetype at;
+        bool opensImage;
+        size_t imagesBefore; // how many images were made before it
+    };
+
+    // Closes the nearest opening with the "]" at `at`; where reading goes on: past the tail of the
+    // image or link that makes, or right after the "]".
+    qsizetype close(qsizetype at)
     {
-        const std::vector<qsizetype> borders = bordersOfNeedle();
-        qsizetype matched = 0;
-        for (qsizetype i = from; i < text.size(); ++i) {
-            if (matched == 0 && (i = text.indexOf(m_needle.front(), i)) < 0)
-                break;
-            while (matched > 0 && text[i] != m_needle[matched])
-                matched = borders[matched - 1];
-            if (text[i] == m_needle[matched])
-                ++matched;
-            if (matched == m_needle.size()) {
-                found.push_back(i + 1 - matched);
-                matched = 0;
-            }
+        const Opening opening = m_open.back();
+        m_open.pop_back();
+        const std::optional<LinkTail> tail = tailAfter(opening, at + 1);
+        if (!tail)
+            return at + 1;
+        if (opening.opensImage) {
+            m_images.erase(m_images.begin() + qsizetype(opening.imagesBefore), m_images.end());
+            m_images.push_back({opening.at - 1, *tail});
+        } else {
+            for (size_t inside = opening.imagesBefore; inside < m_images.size(); ++inside)
+                m_images[inside].inLink = true;
+            m_linksOpenFrom = tail->end;
         }
+        return tail->end;
     }
 
-    // The longest proper border of each prefix of the needle, by the prefix's last index.
-    [[nodiscard]] std::vector<qsizetype> bordersOfNeedle() const
+    std::optional<LinkTail> tailAfter(const Opening &opening, qsizetype start)
     {
-        std::vector<qsizetype> borders(m_needle.size());
-        qsizetype border = 0;
-        for (qsizetype i = 1; i < m_needle.size(); ++i) {
-            while (border > 0 && m_needle[border] != m_needle[i])
-                border = borders[border - 1];
-            if (m_needle[border] == m_needle[i])
-                ++border;
-            borders[i] = border;
-        }
-        return borders;
+        if ((!opening.opensImage && opening.at < m_linksOpenFrom) || start == m_line.size() ||
+            m_line[start] != u'(')
+            return std::nullopt;
+        if (!m_parentheses)
+            m_parentheses.emplace(m_line);
+        return linkTailAt(m_line, *m_parentheses, start);
     }
 
-    QStringView m_needle;
-    std::array<qsizetype, 256> m_shifts; // by the low byte of the text's character under the end
+    QStringView m_line;
+    std::vector<Opening> m_open;
+    std::vector<Image> m_images;
+    std::optional<Parentheses> m_parentheses; // once a tail is read
+    qsizetype m_linksOpenFrom = 0;            // no "[" before this opens a link
 };
 
-// `text` with every occurrence of the needle, left to right and not overlapping, replaced. When
-// `placed` is given, it receives where the replacements landed in the result.
-QString replacedAll(QStringView text, const LiteralSearch &needle, QStringView replacement,
-                    std::vector<Span> *placed = nullptr)
+// `address` with the suffix that makes the server send the image itself: after the path, before
+// any fragment, and joined to a query that is already there.
+QString withRawSuffix(QStringView address)
 {
-    const std::vector<qsizetype> found = needle.occurrencesIn(text);
-    if (found.empty())
-        return text.toString();
-    const qsizetype needleSize = needle.needle().size();
-    QString result;
-    result.reserve(text.size() + qsizetype(found.size()) * (replacement.size() - needleSize));
-    qsizetype copied = 0;
-    for (qsizetype at : found) {
-        result.append(text.sliced(copied, at - copied));
-        if (placed)
-            placed->push_back({result.size(), result.size() + replacement.size()});
-        result.append(replacement);
-        copied = at + needleSize;
-    }
-    result.append(text.sliced(copied));
-    return result;
+    const qsizetype fragment = address.indexOf(u'#');
+    const QStringView beforeFragment = fragment < 0 ? address : address.first(fragment);
+    QStringView suffix = u"?raw=true";
+    if (beforeFragment.contains(u'?'))
+        suffix = beforeFragment.endsWith(u'?') || beforeFragment.endsWith(u'&') ? u"raw=true"
+                                                                                : u"&raw=true";
+    return concatenated({beforeFragment, suffix, address.sliced(beforeFragment.size())});
 }
 
-// `line` with every match of `!\[.*\]\(` removed. There is at most one: from the first "![" to the
-// last "](" after it; past that "](" no "![" can find another.
-QString withoutImageOpening(QStringView line)
+// What a Markdown image with an address becomes: the image with the suffix in its address, wrapped
+// in a link to that address unless it already lies in a link's text, when it mentions a web
+// address; nothing otherwise; no replacement at all for an SVG. `address` is within `image`.
+std::optional<QString> rewrittenImage(QStringView image, const Span &address, bool inAngleBrackets,
+                                      bool inLink)
 {
-    const qsizetype start = findPart(line, imageOpening);
-    const qsizetype middle = line.lastIndexOf(linkMiddle);
-    if (start < 0 || middle < start + imageOpening.size())
-        return line.toString();
-    QString rest;
-    rest.reserve(line.size() - (middle + linkMiddle.size() - start));
-    rest.append(line.first(start)).append(line.sliced(middle + linkMiddle.size()));
-    return rest;
-}
-
-// What a Markdown image match becomes: the image wrapped in a link when it mentions a web address,
-// nothing otherwise; no replacement at all for an SVG.
-std::optional<QString> linkedMarkdownImage(QStringView match)
-{
-    if (match.contains(u".svg"))
+    if (findPart(image, u".svg") >= 0)
         return std::nullopt;
-    const QString suffixed =
-        replacedAll(match, LiteralSearch(u")"), concatenated({rawSuffix, u")"}));
-    if (!suffixed.contains(u"http"))
+    if (findPart(image, u"http") < 0)
         return QString();
-    QString target = withoutImageOpening(suffixed);
-    target.remove(imageClosing);
-    return concatenated({u"[", suffixed, linkMiddle, target, u")"});
-}
-
-// Matches of `<img.*?(?:>|/>)` in a line: each runs from "<img" to the first ">" after it. With no
-// ">" after one "<img", there is none after any later "<img" of the line either.
-std::vector<Span> imgTagsIn(QStringView line)
-{
-    std::vector<Span> tags;
-    for (qsizetype start = findPart(line, tagOpening); start >= 0;
-         start = findPart(line, tagOpening, tags.back().end)) {
-        const qsizetype close = line.indexOf(tagClosing, start + tagOpening.size());
-        if (close < 0)
-            break;
-        tags.push_back({start, close + 1});
-    }
-    return tags;
+    const QString suffixed = withRawSuffix(slice(image, address));
+    const QString linkedImage =
+        concatenated({image.first(address.begin), suffixed, image.sliced(address.end)});
+    if (inLink)
+        return linkedImage;
+    const QStringView angleOpening = inAngleBrackets ? u"<" : u"";
+    const QStringView angleClosing = inAngleBrackets ? u">" : u"";
+    return concatenated({u"[", linkedImage, u"](", angleOpening, suffixed, angleClosing, u")"});
 }
 
 // The end of the match of `src=['"]?([^'"]*)['"]?` starting at `start`. Every part is optional
@@ -276,20 +446,22 @@ qsizetype srcAttributeEnd(QStringView tag, qsizetype start)
 // "http" to just before its closing quote (or the tag's ">"), with the raw suffix.
 std::optional<QString> lastWebAddress(QStringView tag)
 {
-    std::optional<QString> address;
+    std::optional<QStringView> address;
     qsizetype end = 0;
     for (qsizetype start = tag.indexOf(u"src="); start >= 0; start = tag.indexOf(u"src=", end)) {
         end = srcAttributeEnd(tag, start);
         const QStringView attribute = tag.sliced(start, end - start);
         const qsizetype web = attribute.indexOf(u"http");
         if (web >= 0)
-            address = concatenated({attribute.sliced(web, attribute.size() - 1 - web), rawSuffix});
+            address = attribute.sliced(web, attribute.size() - 1 - web);
     }
-    return address;
+    if (!address)
+        return std::nullopt;
+    return withRawSuffix(*address);
 }
 
 // What an img tag becomes: a linked Markdown image of its web address; none without one.
-std::optional<QString> linkedImageForTag(QStringView tag)
+std::optional<QString> rewrittenTag(QStringView tag)
 {
     const std::optional<QString> address = lastWebAddress(tag);
     if (!address)
@@ -297,355 +469,160 @@ std::optional<QString> linkedImageForTag(QStringView tag)
     return concatenated({u"[![](", *address, u")](", *address, u")"});
 }
 
-// The matches of `!\[.*\]\((.+)\)` in `text`, in order, given the lines holding "![".
-std::vector<QStringView> markdownImages(QStringView text, const std::vector<Span> &imageLines)
-{
-    std::vector<QStringView> matches;
-    for (const Span &line : imageLines) {
-        const QStringView content = slice(text, line);
-        if (const std::optional<Span> image = markdownImageIn(content))
-            matches.push_back(slice(content, *image));
-    }
-    return matches;
-}
-
-// The matches of `<img.*?(?:>|/>)` in `text`, in order, given the lines holding "<img".
-std::vector<QStringView> imgTags(QStringView text, const std::vector<Span> &tagLines)
-{
-    std::vector<QStringView> matches;
-    for (const Span &line : tagLines) {
-        const QStringView content = slice(text, line);
-        for (const Span &tag : imgTagsIn(content))
-            matches.push_back(slice(content, tag));
-    }
-    return matches;
-}
-
-// What a match is to be replaced by; nothing when it stays as it is.
-using Rewriting = std::optional<QString> (*)(QStringView match);
-
-// The lines that may ever change: those holding "![" or "<img". A replace-all of a needle on the
-// whole text is one on each line, since needles and their replacements never hold a line break;
-// and a line holds a needle only if it holds the needle's opening, which it can gain only from a
-// replacement, which needs a needle there first.
-class EditableLines
+// The text with its replacements made so far; a failure between two of them leaves it whole.
+class RewrittenText
 {
 public:
-    EditableLines(const QString &text, const std::vector<Span> &imageLines,
-                  const std::vector<Span> &tagLines)
-        : m_text(text), m_spans(imageLines)
+    explicit RewrittenText(const QString &text) : m_text(text) {}
+
+    // Puts `text` in place of `span`, which lies after every span replaced before.
+    void replace(const Span &span, QStringView text)
     {
-        m_spans.insert(m_spans.end(), tagLines.begin(), tagLines.end());
-        std::sort(m_spans.begin(), m_spans.end(),
-                  [](const Span &a, const Span &b) { return a.begin < b.begin; });
-        m_spans.erase(std::unique(m_spans.begin(), m_spans.end(),
-                                  [](const Span &a, const Span &b) { return a.begin == b.begin; }),
-                      m_spans.end());
-        m_rewritten.resize(m_spans.size());
+        if (m_result.isNull())
+            m_result.reserve(m_text.size());
+        m_result.append(slice(m_text, {m_copied, span.begin}));
+        m_copied = span.begin;
+        m_result.append(text);
+        m_copied = span.end;
     }
 
-    [[nodiscard]] qsizetype count() const { return qsizetype(m_spans.size()); }
-
-    [[nodiscard]] QStringView text(qsizetype line) const
+    [[nodiscard]] QString finished() &&
     {
-        const std::optional<QString> &rewritten = m_rewritten[line];
-        return rewritten ? QStringView(*rewritten) : slice(m_text, m_spans[line]);
-    }
-
-    void setText(qsizetype line, QString &&text) noexcept
-    {
-        m_rewritten[line] = std::move(text);
-        m_changed = true;
-    }
-
-    [[nodiscard]] QString joined() const
-    {
-        if (!m_changed)
+        if (m_result.isNull())
             return m_text;
-        QString result;
-        result.reserve(m_text.size());
-        qsizetype copied = 0;
-        for (qsizetype line = 0; line < count(); ++line) {
-            result.append(slice(m_text, {copied, m_spans[line].begin})).append(text(line));
-            copied = m_spans[line].end;
-        }
-        result.append(QStringView(m_text).sliced(copied));
-        return result;
+        m_result.append(QStringView(m_text).sliced(m_copied));
+        return std::move(m_result);
     }
 
 private:
-    QString m_text;
-    std::vector<Span> m_spans;
-    std::vector<std::optional<QString>> m_rewritten;
-    bool m_changed = false;
+    const QString &m_text;
+    QString m_result;
+    qsizetype m_copied = 0;
 };
 
-// Polynomial hashes modulo 2^64. Different strings may share one; the index then reports a needle
-// that is not there, which costs a useless search and never a missed replacement.
-constexpr quint64 hashBase = 1099511628211ULL;
-
-quint64 hashOf(QStringView text)
-{
-    quint64 hash = 0;
-    for (QChar c : text)
-        hash = hash * hashBase + c.unicode();
-    return hash;
-}
-
-quint64 keyOf(quint64 hash, qsizetype size)
-{
-    return hash ^ (quint64(size) * 0x9E3779B97F4A7C15ULL);
-}
-
-// Hashes of substrings that begin at ever later positions and are at most `longest` characters
-// long. Only the prefix hashes within reach are kept, so a long line costs no memory of its size.
-class SubstringHashes
+// The images and img tags of one line, read from the left, and what each becomes.
+class LineRewriting
 {
 public:
-    SubstringHashes(QStringView text, qsizetype longest, const std::vector<quint64> &powers)
-        : m_text(text), m_prefixes(std::bit_ceil(size_t(longest) + 1)),
-          m_mask(m_prefixes.size() - 1), m_powers(powers)
+    explicit LineRewriting(QStringView line) : m_line(line), m_images(ImageReader(line).images()) {}
+
+    // Puts the rewritten matches of the line, which starts at `offset` in `text`, in their places.
+    // The matches are taken from the left and never overlap: of an image and an img tag that
+    // overlap, the one that starts first is the match.
+    void rewriteInto(RewrittenText &text, qsizetype offset)
     {
-    }
-
-    // `span` must not begin before the beginning of a span asked for earlier.
-    [[nodiscard]] quint64 of(const Span &span)
-    {
-        while (m_computed < span.end) {
-            const quint64 previous = m_prefixes[m_computed & m_mask];
-            m_prefixes[(m_computed + 1) & m_mask] =
-                previous * hashBase + m_text[m_computed].unicode();
-            ++m_computed;
-        }
-        return m_prefixes[span.end & m_mask] -
-               m_prefixes[span.begin & m_mask] * m_powers[span.size()];
-    }
-
-private:
-    QStringView m_text;
-    std::vector<quint64> m_prefixes; // of the text's first i characters, at i & m_mask
-    size_t m_mask;
-    qsizetype m_computed = 0;
-    const std::vector<quint64> &m_powers;
-};
-
-// Needles longer than this are not indexed but looked for at their turn in every line long enough
-// to hold them. There are few of them (each is a line of the input at least this long), and it
-// bounds how far around a change a line must be indexed again.
-constexpr qsizetype longestIndexedNeedle = 4096;
-
-// The distinct needles of one pass, found in a text by their hashes. Every needle begins with
-// `opening` and ends with `closing`, so a text is hashed only from each opening to the closings
-// that sit at a needle's length from it (or at each needle length, when there are fewer of those).
-class NeedleIndex
-{
-public:
-    NeedleIndex(const std::vector<QStringView> &matches, QStringView opening, QChar closing)
-        : m_opening(opening), m_closing(closing)
-    {
-        QHash<QStringView, int> ids;
-        for (QStringView match : matches) {
-            auto id = ids.constFind(match);
-            if (id == ids.cend())
-                id = ids.insert(match, addNeedle(match));
-            m_needleOf.push_back(*id);
-        }
-        std::sort(m_sizes.begin(), m_sizes.end());
-        m_sizes.erase(std::unique(m_sizes.begin(), m_sizes.end()), m_sizes.end());
-        const qsizetype longest = m_sizes.empty() ? 0 : m_sizes.back();
-        m_isSize.assign(longest + 1, false);
-        for (qsizetype size : m_sizes)
-            m_isSize[size] = true;
-        m_powers.assign(longest + 1, 1);
-        for (size_t i = 1; i < m_powers.size(); ++i)
-            m_powers[i] = m_powers[i - 1] * hashBase;
-    }
-
-    [[nodiscard]] int needleOf(size_t match) const { return m_needleOf[match]; }
-    [[nodiscard]] int needleCount() const { return int(m_indexed.size()); }
-    [[nodiscard]] bool isIndexed(int needle) const { return m_indexed[needle]; }
-
-    // How far from a change an indexed needle that overlaps it can begin or end.
-    [[nodiscard]] qsizetype reach() const { return m_sizes.empty() ? 0 : m_sizes.back() - 1; }
-
-    // The indexed needles that may occur in `text`: each one that does, and seldom one that does
-    // not.
-    [[nodiscard]] std::vector<int> foundIn(QStringView text) const
-    {
-        std::vector<int> found;
-        if (m_sizes.empty())
-            return found;
-        SubstringHashes hashes(text, m_sizes.back(), m_powers);
-        const std::vector<qsizetype> closings = closingsIn(text);
-        for (qsizetype begin = findPart(text, m_opening); begin >= 0;
-             begin = findPart(text, m_opening, begin + 1)) {
-            const Span ends{begin + m_sizes.front() - 1,
-                            std::min(begin + m_sizes.back(), text.size())};
-            if (ends.begin >= ends.end)
+        auto image = m_images.cbegin();
+        for (qsizetype from = 0;;) {
+            while (image != m_images.cend() && image->begin < from)
+                ++image;
+            const qsizetype tag = nextTag(from);
+            if (image == m_images.cend() && tag < 0)
                 break;
-            const auto first = std::lower_bound(closings.begin(), closings.end(), ends.begin);
-            const auto last = std::lower_bound(first, closings.end(), ends.end);
-            if (size_t(last - first) <= m_sizes.size()) {
-                for (auto end = first; end != last; ++end)
-                    if (m_isSize[*end + 1 - begin])
-                        probe(hashes, {begin, *end + 1}, found);
-            } else {
-                for (qsizetype size : m_sizes)
-                    if (begin + size <= text.size() && text[begin + size - 1] == m_closing)
-                        probe(hashes, {begin, begin + size}, found);
-            }
+            const bool imageFirst = image != m_images.cend() && (tag < 0 || image->begin < tag);
+            const Span match = imageFirst ? Span{image->begin, image->tail.end}
+                                          : Span{tag, closingAfter(tag + tagOpening.size()) + 1};
+            const std::optional<QString> replacement =
+                imageFirst ? rewritten(*image) : rewrittenTag(slice(m_line, match));
+            if (replacement)
+                text.replace({offset + match.begin, offset + match.end}, *replacement);
+            from = match.end;
         }
-        std::sort(found.begin(), found.end());
-        found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
+
+private:
+    // What `image` becomes; nothing when it stays, as one with an empty address does.
+    std::optional<QString> rewritten(const Image &image) const
+    {
+        const Span address{image.tail.address.begin - image.begin,
+                           image.tail.address.end - image.begin};
+        if (address.size() == 0)
+            return std::nullopt;
+        return rewrittenImage(slice(m_line, {image.begin, image.tail.end}), address,
+                              image.tail.inAngleBrackets, image.inLink);
+    }
+
+    // The next unescaped "<img" at or after `from` that a ">" closes later on the line; -1 when
+    // there is none. Both are searched for past the previous ones only, so all calls for a line
+    // take time linear in its length.
+    qsizetype nextTag(qsizetype from)
+    {
+        if (m_tag < from && m_tag != noMore) {
+            m_tag = findPart(m_line, tagOpening, from);
+            while (m_tag >= 0 && isEscaped(m_line, m_tag))
+                m_tag = findPart(m_line, tagOpening, m_tag + 1);
+            if (m_tag < 0 || closingAfter(m_tag + tagOpening.size()) < 0)
+                m_tag = noMore;
+        }
+        return m_tag == noMore ? -1 : m_tag;
+    }
+
+    // The first ">" at or after `from`: the end of an img tag, a match of `<img.*?(?:>|/>)`.
+    qsizetype closingAfter(qsizetype from)
+    {
+        if (m_closing < from && m_closing != noMore) {
+            m_closing = m_line.indexOf(tagClosing, from);
+            if (m_closing < 0)
+                m_closing = noMore;
+        }
+        return m_closing == noMore ? -1 : m_closing;
+    }
+
+    static constexpr qsizetype noMore = -2;
+
+    QStringView m_line;
+    std::vector<Image> m_images;
+    qsizetype m_tag = -1;     // the last tag found, or noMore
+    qsizetype m_closing = -1; // the last ">" found, or noMore
+};
+
+// The next lines that may hold a match: those with an image opening or an img tag opening. Each
+// opening is searched for past the previous one only.
+class CandidateLines
+{
+public:
+    explicit CandidateLines(QStringView text)
+        : m_text(text), m_image(findPart(text, imageOpening)), m_tag(findPart(text, tagOpening))
+    {
+    }
+
+    // The next such line after those given already, without its line break.
+    [[nodiscard]] std::optional<Span> next()
+    {
+        const qsizetype image = nextOf(imageOpening, m_image);
+        const qsizetype tag = nextOf(tagOpening, m_tag);
+        if (image < 0 && tag < 0)
+            return std::nullopt;
+        const Span line = lineAround(m_text, image < 0 ? tag : tag < 0 ? image : qMin(image, tag));
+        m_from = line.end;
+        return line;
+    }
+
+private:
+    qsizetype nextOf(QStringView part, qsizetype &found) const
+    {
+        if (found >= 0 && found < m_from)
+            found = findPart(m_text, part, m_from);
         return found;
     }
 
-private:
-    int addNeedle(QStringView needle)
-    {
-        const int id = needleCount();
-        const bool indexed = needle.size() <= longestIndexedNeedle;
-        m_indexed.push_back(indexed);
-        if (indexed) {
-            m_needlesByKey[keyOf(hashOf(needle), needle.size())].push_back(id);
-            m_sizes.push_back(needle.size());
-        }
-        return id;
-    }
-
-    [[nodiscard]] std::vector<qsizetype> closingsIn(QStringView text) const
-    {
-        std::vector<qsizetype> closings;
-        for (qsizetype at = text.indexOf(m_closing); at >= 0; at = text.indexOf(m_closing, at + 1))
-            closings.push_back(at);
-        return closings;
-    }
-
-    void probe(SubstringHashes &hashes, const Span &candidate, std::vector<int> &found) const
-    {
-        const quint64 key = keyOf(hashes.of(candidate), candidate.size());
-        const auto needles = m_needlesByKey.constFind(key);
-        if (needles != m_needlesByKey.cend())
-            found.insert(found.end(), needles->begin(), needles->end());
-    }
-
-    QStringView m_opening;
-    QChar m_closing;
-    std::vector<int> m_needleOf;
-    std::vector<bool> m_indexed;
-    QHash<quint64, std::vector<int>> m_needlesByKey;
-    std::vector<qsizetype> m_sizes; // of the indexed needles; distinct, ascending once built
-    std::vector<bool> m_isSize;
-    std::vector<quint64> m_powers;
+    QStringView m_text;
+    qsizetype m_from = 0;
+    qsizetype m_image;
+    qsizetype m_tag;
 };
-
-// The parts of a text of `size` characters that hold every needle of at most `reach` + 1
-// characters overlapping one of the `placed` spans (in order), merged where they meet.
-std::vector<Span> surroundings(const std::vector<Span> &placed, qsizetype reach, qsizetype size)
-{
-    std::vector<Span> parts;
-    for (const Span &span : placed) {
-        const Span part{std::max<qsizetype>(0, span.begin - reach),
-                        std::min(size, span.end + reach)};
-        if (!parts.empty() && part.begin <= parts.back().end)
-            parts.back().end = part.end;
-        else
-            parts.push_back(part);
-    }
-    return parts;
-}
-
-struct ChangedLine {
-    qsizetype line;
-    std::vector<Span> placed; // where the replacements landed in its new text
-};
-
-// One replace-all on the lines that may hold its needle. The new texts are all made before any is
-// stored, so a failure leaves the text as it was before this replacement.
-std::vector<ChangedLine> replaceOnLines(EditableLines &lines, std::vector<qsizetype> targets,
-                                        const LiteralSearch &needle, QStringView replacement)
-{
-    std::sort(targets.begin(), targets.end());
-    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-    std::vector<ChangedLine> changed;
-    std::vector<QString> texts;
-    for (qsizetype line : targets) {
-        std::vector<Span> placed;
-        QString text = replacedAll(lines.text(line), needle, replacement, &placed);
-        if (placed.empty())
-            continue;
-        changed.push_back({line, std::move(placed)});
-        texts.push_back(std::move(text));
-    }
-    for (size_t i = 0; i < changed.size(); ++i)
-        lines.setText(changed[i].line, std::move(texts[i]));
-    return changed;
-}
-
-std::vector<qsizetype> linesAtLeast(const EditableLines &lines, qsizetype size)
-{
-    std::vector<qsizetype> found;
-    for (qsizetype line = 0; line < lines.count(); ++line)
-        if (lines.text(line).size() >= size)
-            found.push_back(line);
-    return found;
-}
-
-// Replaces each match of the input in turn by its rewriting, as a replace-all on the whole text
-// would, but looks only at the lines the index says may hold it, and rewrites a match only when
-// some line does. Around each change a line is indexed again, since the new text may form needles
-// of later turns with its surroundings; needles it destroyed stay indexed, which costs only a
-// useless search.
-void replaceInTurn(EditableLines &lines, const std::vector<QStringView> &matches,
-                   Rewriting rewriting, QStringView opening, QChar closing)
-{
-    if (matches.empty())
-        return;
-    const NeedleIndex index(matches, opening, closing);
-    std::vector<std::vector<qsizetype>> linesWith(index.needleCount());
-    const auto record = [&](qsizetype line, const Span &part) {
-        for (int needle : index.foundIn(slice(lines.text(line), part)))
-            linesWith[needle].push_back(line);
-    };
-    for (qsizetype line = 0; line < lines.count(); ++line)
-        if (findPart(lines.text(line), opening) >= 0)
-            record(line, {0, lines.text(line).size()});
-    for (size_t turn = 0; turn < matches.size(); ++turn) {
-        const int needle = index.needleOf(turn);
-        const std::vector<qsizetype> targets = index.isIndexed(needle)
-                                                   ? std::exchange(linesWith[needle], {})
-                                                   : linesAtLeast(lines, matches[turn].size());
-        if (targets.empty())
-            continue;
-        const std::optional<QString> replacement = rewriting(matches[turn]);
-        if (!replacement)
-            continue;
-        const std::vector<ChangedLine> changed =
-            replaceOnLines(lines, targets, LiteralSearch(matches[turn]), *replacement);
-        if (turn + 1 == matches.size())
-            break;
-        for (const ChangedLine &change : changed)
-            for (const Span &part :
-                 surroundings(change.placed, index.reach(), lines.text(change.line).size()))
-                record(change.line, part);
-    }
-}
 
 } // namespace
 
 QString ImageLinkRewriter::rewrite(const QString &data)
 {
-    std::optional<EditableLines> lines;
+    RewrittenText result(data);
     try {
-        const std::vector<Span> imageLines = linesContaining(data, imageOpening);
-        const std::vector<Span> tagLines = linesContaining(data, tagOpening);
-        lines.emplace(data, imageLines, tagLines);
-        replaceInTurn(*lines, markdownImages(data, imageLines), linkedMarkdownImage, imageOpening,
-                      imageClosing);
-        replaceInTurn(*lines, imgTags(data, tagLines), linkedImageForTag, tagOpening, tagClosing);
+        CandidateLines lines(data);
+        for (std::optional<Span> line = lines.next(); line; line = lines.next())
+            LineRewriting(slice(data, *line)).rewriteInto(result, line->begin);
     } catch (const std::exception &failure) {
         std::printf("%s\n", failure.what());
         std::fflush(stdout);
     }
-    return lines ? lines->joined() : data;
+    return std::move(result).finished();
 }

@@ -332,8 +332,10 @@ private slots:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         dot.save(&buffer, "PNG");
-        area.preview->setData(QStringLiteral("[![](data:image/png;base64,%1)](http://x.example)")
-                                  .arg(QString::fromLatin1(png.toBase64())));
+        // The image-link rewriting keeps only images that mention a web address: the alt text does.
+        area.preview->setData(
+            QStringLiteral("[![http dot](data:image/png;base64,%1)](http://x.example)")
+                .arg(QString::fromLatin1(png.toBase64())));
         QVERIFY(area.show());
         MarkdownView *view = area.view();
         QString tappedAddress;
