@@ -30,7 +30,8 @@ void PostSession::restore(SettingsStore &store, const QString &draft)
         m_baseline = draft;
     takeFolderSetting(store);
     watchFile();
-    checkFile();
+    m_fileAsStamped = !fileChangedOnDisk();
+    emit changed();
 }
 
 bool PostSession::isSaved(const QString &text) const

@@ -37,39 +37,33 @@ char32_t codePointAt(QStringView text, qsizetype at, qsizetype &length)
     return high.unicode();
 }
 
-bool isWordCharacterAt(QStringView text, qsizetype at)
+// Whether `ch` ends any word before it, whatever stands around it: a character of its own (no
+// half of a surrogate pair) that is no part of a word.
+bool isSettled(QChar ch)
 {
-    qsizetype length;
-    return kindOf(codePointAt(text, at, length)) == Kind::word;
+    return !ch.isSurrogate() && kindOf(ch.unicode()) != Kind::word;
 }
 
-// The start of the run of word characters that holds the code unit before `at`.
-qsizetype runStart(QStringView text, qsizetype at)
+// Where, going back from the end of `prefix`, the text both versions share before the change, the
+// span to count again must start: just after a settled character, so the prefix counts alike.
+qsizetype settledStart(QStringView prefix)
 {
-    if (at > 0 && at < text.size() && text[at].isLowSurrogate())
-        --at;
-    while (at > 0) {
-        qsizetype before = at - 1;
-        if (text[before].isLowSurrogate() && before > 0 && text[before - 1].isHighSurrogate())
-            --before;
-        if (!isWordCharacterAt(text, before))
+    qsizetype start = prefix.size();
+    while (start > 0 && !isSettled(prefix[start - 1]))
+        --start;
+    return start;
+}
+
+// How far into `suffix`, the text both versions share after the change, the span to count again
+// must reach: just past a settled character, so the rest counts alike.
+qsizetype settledLength(QStringView suffix)
+{
+    qsizetype length = 0;
+    while (length < suffix.size()) {
+        if (isSettled(suffix[length++]))
             break;
-        at = before;
     }
-    return at;
-}
-
-// The end of the run of word characters that starts at or goes on through `at`.
-qsizetype runEnd(QStringView text, qsizetype at)
-{
-    if (at > 0 && at < text.size() && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate())
-        ++at;
-    while (at < text.size() && isWordCharacterAt(text, at)) {
-        qsizetype length;
-        codePointAt(text, at, length);
-        at += length;
-    }
-    return at;
+    return length;
 }
 
 } // namespace
@@ -94,15 +88,16 @@ qsizetype WordCount::readingMinutes(qsizetype units)
     return std::max<qsizetype>(1, (units + perMinute - 1) / perMinute);
 }
 
-// Only the span around the change is counted again: it is widened to whole runs of word
-// characters, and the text outside it counts the same before and after.
+// Only the span around the change is counted again, widened on both sides until the text outside
+// it counts the same before and after.
 qsizetype RunningWordCount::update(const QString &text)
 {
     const TextEdit edit = differenceOf(m_text, text);
     if (!edit.isEmpty()) {
-        const qsizetype from = runStart(m_text, edit.start);
-        const qsizetype oldTo = runEnd(m_text, edit.start + edit.removed);
-        const qsizetype newTo = runEnd(text, edit.start + edit.added);
+        const qsizetype from = settledStart(QStringView(text).first(edit.start));
+        const qsizetype reach = settledLength(QStringView(text).sliced(edit.start + edit.added));
+        const qsizetype oldTo = edit.start + edit.removed + reach;
+        const qsizetype newTo = edit.start + edit.added + reach;
         m_count += WordCount::count(QStringView(text).sliced(from, newTo - from)) -
                    WordCount::count(QStringView(m_text).sliced(from, oldTo - from));
     }

@@ -1,0 +1,454 @@
+#include "desktop/app.h"
+#include "desktop/app_commands.h"
+#include "desktop/content_view.h"
+#include "desktop/home_window.h"
+#include "desktop/kest_view.h"
+#include "desktop/markdown_text_input.h"
+#include "desktop/open_post.h"
+#include "desktop/post_session.h"
+#include "desktop/status_line.h"
+#include "platform/alert_dialog.h"
+#include "platform/line_field.h"
+#include "platform/page_stack.h"
+#include "platform/text_field.h"
+#include "platform/toast.h"
+#include "test_fixtures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString pathKey = QStringLiteral("kest_path");
+const QString draftKey = QStringLiteral("kest_tmp");
+const QString postKey = QStringLiteral("kest_post");
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The app's window over a blog folder, driven as a user would.
+struct App {
+    MyApp window;
+
+    explicit App(const QString &folder)
+    {
+        SettingsStore::instance().setValue(pathKey, folder);
+        window.resize(1400, 700);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        // The draft and the open post arrive on a later turn.
+        QCoreApplication::processEvents();
+    }
+
+    ContentView *workspace() { return window.home()->contentView(); }
+    TextHolder &holder() { return workspace()->controller(); }
+    QString text() { return holder().text(); }
+    QString status() { return workspace()->statusLine()->text(); }
+    void type(const QString &typed) { QTest::keyClicks(workspace()->editor()->textField(), typed); }
+    void setText(const QString &text)
+    {
+        holder().setValue({text, TextSelection::collapsed(0), {}});
+    }
+
+    AlertDialog *dialog(const QString &name)
+    {
+        AlertDialog *found = window.findChild<AlertDialog *>(name);
+        return found && found->isVisible() ? found : nullptr;
+    }
+    static void press(AlertDialog *dialog, const QString &action)
+    {
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->text() == action)
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+
+    // Ctrl+S, then the name (nothing typed keeps the offered one) and Enter.
+    void save(const QString &name = QString())
+    {
+        window.toast()->hide();
+        window.commands()->action(MarkdownType::save)->trigger();
+        AlertDialog *nameDialog = dialog(QStringLiteral("save_dialog"));
+        QVERIFY(nameDialog);
+        QLineEdit *field = nameDialog->findChild<LineField *>()->lineEdit();
+        if (!name.isEmpty())
+            QTest::keyClicks(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    void expectSaved()
+    {
+        QTRY_VERIFY(window.toast()->isVisible());
+        QCOMPARE(window.toast()->text(), QStringLiteral("保存成功！"));
+    }
+
+    KestView *openBrowser()
+    {
+        window.commands()->action(MarkdownType::files)->trigger();
+        auto *browser = qobject_cast<KestView *>(window.pageStack()->currentWidget());
+        [&] {
+            QVERIFY(browser);
+            QTRY_VERIFY(browser->list()->count() > 0);
+        }();
+        return browser;
+    }
+    // Double-clicks the post `name` in the browser.
+    void openPost(KestView *browser, const QString &name)
+    {
+        const auto items = browser->list()->findItems(name, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        const QPoint at = browser->list()->visualItemRect(items.first()).center();
+        QWidget *viewport = browser->list()->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    }
+};
+
+} // namespace
+
+class TestPostOpener : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTemporarySettings(); }
+    void init();
+    void savedPostIsSavedBackWithoutAQuestion();
+    void openedPostIsEditedAndSavedBack_data();
+    void openedPostIsEditedAndSavedBack();
+    void postChangedOnDiskIsNeverOverwrittenSilently_data();
+    void postChangedOnDiskIsNeverOverwrittenSilently();
+    void unsavedTextIsReplacedOnlyWhenConfirmed_data();
+    void unsavedTextIsReplacedOnlyWhenConfirmed();
+    void unreadablePostIsNotOpened_data();
+    void unreadablePostIsNotOpened();
+    void restartStillKnowsThePost();
+    void cleanAndNewPostForgetThePost_data();
+    void cleanAndNewPostForgetThePost();
+    void removedPostIsWrittenAnewUnderItsName();
+    void anotherBlogFolderForgetsThePost();
+    void rememberedPostIsNeverTakenAsAPath_data();
+    void rememberedPostIsNeverTakenAsAPath();
+    void browserShowsWhichPostIsShown();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_blog;
+    [[nodiscard]] QString post(const QString &name) const { return m_blog->filePath(name); }
+};
+
+void TestPostOpener::init()
+{
+    m_blog = std::make_unique<QTemporaryDir>();
+    SettingsStore::instance().setValue(draftKey, QString());
+    SettingsStore::instance().setValue(postKey, QString());
+}
+
+void TestPostOpener::savedPostIsSavedBackWithoutAQuestion()
+{
+    App app(m_blog->path());
+    QCOMPARE(app.status(), QStringLiteral("新草稿  ·  已保存  ·  字数 0  ·  约 1 分钟"));
+    app.type(QStringLiteral("first words"));
+    QVERIFY(app.status().startsWith(QStringLiteral("新草稿  ·  未保存  ·  字数 2")));
+    app.save(QStringLiteral("a"));
+    app.expectSaved();
+    QCOMPARE(app.status(), QStringLiteral("a.md  ·  已保存  ·  字数 2  ·  约 1 分钟"));
+
+    app.type(QStringLiteral(" more"));
+    QVERIFY(app.status().startsWith(QStringLiteral("a.md  ·  未保存")));
+    // The dialog offers the post's name, selected; Enter keeps it.
+    app.window.toast()->hide();
+    app.window.commands()->action(MarkdownType::save)->trigger();
+    QLineEdit *name = app.dialog(QStringLiteral("save_dialog"))->findChild<QLineEdit *>();
+    QCOMPARE(name->text(), QStringLiteral("a"));
+    QCOMPARE(name->selectedText(), QStringLiteral("a"));
+    QTest::keyClick(name, Qt::Key_Return);
+    app.expectSaved();
+    QVERIFY(!app.dialog(QStringLiteral("overwrite_dialog")));
+    QCOMPARE(contentOf(post(QStringLiteral("a.md"))), QByteArray("first words more"));
+    QVERIFY(app.status().startsWith(QStringLiteral("a.md  ·  已保存")));
+}
+
+void TestPostOpener::openedPostIsEditedAndSavedBack_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("double-click") << QStringLiteral("double-click");
+    QTest::newRow("Enter on the selected item") << QStringLiteral("Enter");
+    QTest::newRow("编辑 for the shown post") << QStringLiteral("编辑");
+}
+
+void TestPostOpener::openedPostIsEditedAndSavedBack()
+{
+    QFETCH(QString, how);
+    const QByteArray original = "# B\r\n\r\n中文 text\n";
+    writeFile(post(QStringLiteral("b.md")), original);
+    writeFile(post(QStringLiteral("a.md")), "a");
+    App app(m_blog->path());
+    KestView *browser = app.openBrowser();
+    const QPoint bItem =
+        browser->list()
+            ->visualItemRect(browser->list()->findItems("b.md", Qt::MatchExactly)[0])
+            .center();
+    if (how == QStringLiteral("double-click")) {
+        app.openPost(browser, QStringLiteral("b.md"));
+    } else {
+        QSignalSpy shown(browser, &KestView::postShown);
+        QTest::mouseClick(browser->list()->viewport(), Qt::LeftButton, {}, bItem);
+        QVERIFY(shown.wait(5000));
+        QCOMPARE(browser->list()->currentItem()->text(), QStringLiteral("b.md"));
+        QVERIFY(browser->list()->currentItem()->isSelected());
+        if (how == QStringLiteral("Enter"))
+            QTest::keyClick(browser->list(), Qt::Key_Return);
+        else
+            browser->editAction()->trigger();
+    }
+    QTRY_COMPARE(app.window.pageStack()->depth(), 1);
+    // The exact text, as one undoable change, the cursor at the start.
+    QCOMPARE(app.text(), QString::fromUtf8(original));
+    QCOMPARE(app.holder().selection(), TextSelection::collapsed(0));
+    QCOMPARE(QApplication::focusWidget(), app.workspace()->editor()->textField());
+    QVERIFY(app.status().startsWith(QStringLiteral("b.md  ·  已保存  ·  字数 4")));
+
+    app.type(QStringLiteral("Edited "));
+    app.save();
+    app.expectSaved();
+    QVERIFY(!app.dialog(QStringLiteral("overwrite_dialog")));
+    QCOMPARE(contentOf(post(QStringLiteral("b.md"))), app.text().toUtf8());
+    QCOMPARE(contentOf(post(QStringLiteral("a.md"))), QByteArray("a"));
+}
+
+void TestPostOpener::postChangedOnDiskIsNeverOverwrittenSilently_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("覆盖 writes the editor's text") << QStringLiteral("覆盖");
+    QTest::newRow("取消 keeps the other text") << QStringLiteral("取消");
+}
+
+void TestPostOpener::postChangedOnDiskIsNeverOverwrittenSilently()
+{
+    QFETCH(QString, answer);
+    writeFile(post(QStringLiteral("b.md")), "mine");
+    App app(m_blog->path());
+    app.openPost(app.openBrowser(), QStringLiteral("b.md"));
+    QTRY_COMPARE(app.text(), QStringLiteral("mine"));
+    // Another program writes the post meanwhile.
+    writeFile(post(QStringLiteral("b.md")), "someone else's longer text");
+    QTRY_VERIFY(app.status().startsWith(QStringLiteral("b.md  ·  未保存")));
+    app.save();
+    AlertDialog *ask = nullptr;
+    QTRY_VERIFY((ask = app.dialog(QStringLiteral("overwrite_dialog"))));
+    QCOMPARE(ask->windowTitle(), QStringLiteral("文件「b.md」已在别处修改，是否覆盖？"));
+    App::press(ask, answer);
+    if (answer == QStringLiteral("覆盖")) {
+        app.expectSaved();
+        QCOMPARE(contentOf(post(QStringLiteral("b.md"))), QByteArray("mine"));
+    } else {
+        QTRY_VERIFY(!app.dialog(QStringLiteral("overwrite_dialog")));
+        QCOMPARE(contentOf(post(QStringLiteral("b.md"))), QByteArray("someone else's longer text"));
+    }
+}
+
+void TestPostOpener::unsavedTextIsReplacedOnlyWhenConfirmed_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("取消 keeps the text") << QStringLiteral("取消");
+    QTest::newRow("替换 opens the post") << QStringLiteral("替换");
+}
+
+void TestPostOpener::unsavedTextIsReplacedOnlyWhenConfirmed()
+{
+    QFETCH(QString, answer);
+    writeFile(post(QStringLiteral("b.md")), "the post");
+    App app(m_blog->path());
+    app.type(QStringLiteral("unsaved words"));
+    KestView *browser = app.openBrowser();
+    app.openPost(browser, QStringLiteral("b.md"));
+    AlertDialog *ask = nullptr;
+    QTRY_VERIFY((ask = app.dialog(QStringLiteral("replace_text_dialog"))));
+    QCOMPARE(ask->windowTitle(), QStringLiteral("当前内容尚未保存，是否替换？"));
+    App::press(ask, answer);
+    if (answer == QStringLiteral("替换")) {
+        QTRY_COMPARE(app.text(), QStringLiteral("the post"));
+        QCOMPARE(app.window.pageStack()->depth(), 1);
+        // One undo step brings the replaced text back.
+        QTest::keyClick(app.workspace()->editor()->textField(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(app.text(), QStringLiteral("unsaved words"));
+    } else {
+        QCOMPARE(app.text(), QStringLiteral("unsaved words"));
+        QCOMPARE(app.window.pageStack()->depth(), 2);
+    }
+}
+
+void TestPostOpener::unreadablePostIsNotOpened_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("not UTF-8") << QByteArray("\xB2\xE2\xCA\xD4 GBK") << QStringLiteral("UTF-8");
+    QTest::newRow("removed after listing") << QByteArray() << QStringLiteral("无法读取");
+}
+
+void TestPostOpener::unreadablePostIsNotOpened()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    writeFile(post(QStringLiteral("bad.md")), content.isEmpty() ? QByteArray("x") : content);
+    App app(m_blog->path());
+    app.type(QStringLiteral("untouched"));
+    app.save(QStringLiteral("kept"));
+    app.expectSaved();
+    KestView *browser = app.openBrowser();
+    if (content.isEmpty())
+        QFile::remove(post(QStringLiteral("bad.md")));
+    app.openPost(browser, QStringLiteral("bad.md"));
+    QTRY_VERIFY(app.window.toast()->text().startsWith(QStringLiteral("无法打开：")));
+    QVERIFY(app.window.toast()->text().contains(why));
+    QCOMPARE(app.text(), QStringLiteral("untouched"));
+    QCOMPARE(app.window.pageStack()->depth(), 2);
+    QVERIFY(app.status().startsWith(QStringLiteral("kept.md  ·  已保存")));
+}
+
+void TestPostOpener::restartStillKnowsThePost()
+{
+    writeFile(post(QStringLiteral("b.md")), "# Post b");
+    {
+        App app(m_blog->path());
+        app.openPost(app.openBrowser(), QStringLiteral("b.md"));
+        QTRY_COMPARE(app.text(), QStringLiteral("# Post b"));
+        QCoreApplication::processEvents();
+    }
+    {
+        App app(m_blog->path());
+        QTRY_COMPARE(app.text(), QStringLiteral("# Post b"));
+        QTRY_COMPARE(app.status(), QStringLiteral("b.md  ·  已保存  ·  字数 2  ·  约 1 分钟"));
+        app.type(QStringLiteral("x"));
+        QCoreApplication::processEvents();
+    }
+    App app(m_blog->path());
+    QTRY_COMPARE(app.text(), QStringLiteral("# Post bx"));
+    QTRY_VERIFY(app.status().startsWith(QStringLiteral("b.md  ·  未保存")));
+    app.save();
+    app.expectSaved();
+    QVERIFY(!app.dialog(QStringLiteral("overwrite_dialog")));
+    QCOMPARE(contentOf(post(QStringLiteral("b.md"))), QByteArray("# Post bx"));
+}
+
+void TestPostOpener::cleanAndNewPostForgetThePost_data()
+{
+    QTest::addColumn<bool>("byNewPost");
+    QTest::newRow("clean") << false;
+    QTest::newRow("Ctrl+N") << true;
+}
+
+void TestPostOpener::cleanAndNewPostForgetThePost()
+{
+    QFETCH(bool, byNewPost);
+    App app(m_blog->path());
+    app.type(QStringLiteral("old"));
+    app.save(QStringLiteral("old"));
+    app.expectSaved();
+    if (byNewPost)
+        QTest::keyClick(app.workspace()->editor()->textField(), Qt::Key_N, Qt::ControlModifier);
+    else
+        app.window.commands()->action(MarkdownType::clean)->trigger();
+    QCOMPARE(app.text(), QString());
+    QVERIFY(app.status().startsWith(QStringLiteral("新草稿")));
+    // Undo brings the text back as one step.
+    QTest::keyClick(app.workspace()->editor()->textField(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(app.text(), QStringLiteral("old"));
+    app.window.commands()->action(MarkdownType::save)->trigger();
+    QCOMPARE(app.dialog(QStringLiteral("save_dialog"))->findChild<QLineEdit *>()->text(),
+             QString());
+}
+
+void TestPostOpener::removedPostIsWrittenAnewUnderItsName()
+{
+    App app(m_blog->path());
+    app.type(QStringLiteral("kept"));
+    app.save(QStringLiteral("gone"));
+    app.expectSaved();
+    QVERIFY(QFile::remove(post(QStringLiteral("gone.md"))));
+    QTRY_VERIFY(app.status().startsWith(QStringLiteral("gone.md  ·  未保存")));
+    app.save();
+    app.expectSaved();
+    QCOMPARE(contentOf(post(QStringLiteral("gone.md"))), QByteArray("kept"));
+    QVERIFY(app.status().startsWith(QStringLiteral("gone.md  ·  已保存")));
+}
+
+void TestPostOpener::anotherBlogFolderForgetsThePost()
+{
+    App app(m_blog->path());
+    app.type(QStringLiteral("text"));
+    app.save(QStringLiteral("a"));
+    app.expectSaved();
+    QTemporaryDir other;
+    SettingsStore::instance().setValue(pathKey, other.path());
+    QVERIFY(app.status().startsWith(QStringLiteral("新草稿  ·  未保存")));
+    QCOMPARE(app.text(), QStringLiteral("text"));
+}
+
+void TestPostOpener::rememberedPostIsNeverTakenAsAPath_data()
+{
+    QTest::addColumn<QString>("setting");
+    const auto setting = [this](const QString &name) {
+        OpenPost post{m_blog->path(), name, {1, 1}, OpenPost::digestOf(QStringLiteral("t"))};
+        return post.toSetting();
+    };
+    QTest::newRow("absent or empty") << QString();
+    QTest::newRow("not JSON") << QStringLiteral("{not json");
+    QTest::newRow("no digest") << QStringLiteral(R"({"folder":"/x","name":"a.md"})");
+    QTest::newRow("a separator in the name") << setting(QStringLiteral("../outside.md"));
+    QTest::newRow("a backslash in the name") << setting(QStringLiteral("..\\outside.md"));
+    QTest::newRow("the folder itself") << setting(QStringLiteral(".."));
+}
+
+void TestPostOpener::rememberedPostIsNeverTakenAsAPath()
+{
+    QFETCH(QString, setting);
+    QVERIFY(!OpenPost::fromSetting(setting));
+    SettingsStore::instance().setValue(postKey, setting);
+    SettingsStore::instance().setValue(draftKey, QStringLiteral("t"));
+    App app(m_blog->path());
+    QTRY_COMPARE(app.text(), QStringLiteral("t"));
+    QVERIFY(app.status().startsWith(QStringLiteral("新草稿")));
+    app.window.commands()->action(MarkdownType::save)->trigger();
+    QCOMPARE(app.dialog(QStringLiteral("save_dialog"))->findChild<QLineEdit *>()->text(),
+             QString());
+}
+
+void TestPostOpener::browserShowsWhichPostIsShown()
+{
+    writeFile(post(QStringLiteral("a.md")), "A");
+    writeFile(post(QStringLiteral("b.md")), "B");
+    App app(m_blog->path());
+    KestView *browser = app.openBrowser();
+    QVERIFY(!browser->editAction()->isEnabled());
+    QSignalSpy shown(browser, &KestView::postShown);
+    // The arrow keys move through the list and show each post.
+    browser->list()->setFocus();
+    QTest::keyClick(browser->list(), Qt::Key_Down);
+    QVERIFY(shown.wait(5000));
+    QCOMPARE(browser->content(), QStringLiteral("B"));
+    QTest::keyClick(browser->list(), Qt::Key_Down);
+    QVERIFY(shown.wait(5000));
+    QCOMPARE(browser->content(), QStringLiteral("A"));
+    QCOMPARE(browser->list()->selectedItems().size(), 1);
+    QCOMPARE(browser->list()->selectedItems().first()->text(), QStringLiteral("a.md"));
+    QVERIFY(browser->editAction()->isEnabled());
+}
+
+QTEST_MAIN(TestPostOpener)
+#include "tst_post_opener.moc"
