@@ -80,6 +80,10 @@ QString repeated(const QString &unit, qsizetype size)
 
 double medianMilliseconds(const QString &code, int runs)
 {
+    // What the highlighter has to show, its two character references turned back.
+    QString shown = code;
+    shown.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    shown.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     std::vector<double> times;
     const Highlighter highlighter;
     for (int i = 0; i < runs; ++i) {
@@ -87,8 +91,8 @@ double medianMilliseconds(const QString &code, int runs)
         timer.start();
         const StyledRun run = highlighter.format(code);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (run.plainText().size() != code.size())
-            std::fprintf(stderr, "highlighting lost text\n");
+        if (run.plainText() != shown)
+            std::fprintf(stderr, "highlighting changed the text\n");
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -103,8 +107,6 @@ void print(const QString &name, double value, const char *unit)
 
 int main()
 {
-    // The 1 MB block's run tree is too large for the allocator to keep between calls, so every
-    // call pays for fresh memory; a 100 KB block's tree is reused, as in a preview rebuilt often.
     for (const auto &[name, size] : {std::pair{"highlight_code_mb_per_s", megabyte},
                                      {"highlight_code_100KB_mb_per_s", 100 * kilobyte}}) {
         const QString code = realisticCode(size);
@@ -123,6 +125,8 @@ int main()
         {"constant_words", QStringLiteral("kX")},
         {"ideographs", QStringLiteral("中")},
         {"dollars", QStringLiteral("$")},
+        {"angle_bracket_references", QStringLiteral("&lt;")},
+        {"alternating_tokens", QStringLiteral("1+")},
     };
     double worst = 0;
     for (const auto &[kind, unit] : adversarial) {
@@ -136,10 +140,13 @@ int main()
     print(QStringLiteral("highlight_adversarial_1MB_ms"), worst, "ms");
 
     // Unclosed comment openers: every "/*" asks again for a closing "*/" further on, and the text
-    // becomes two runs per three characters, so this mostly measures building a huge run tree.
+    // becomes two runs per three characters. Ten times the text should cost ten times as much;
+    // more means something grows faster than the text, be it work or memory out of the caches.
+    std::vector<double> denseMs;
     for (const auto &[label, size] : sizes) {
-        const double ms = medianMilliseconds(repeated(QStringLiteral("/* "), size), 5);
-        print(QStringLiteral("highlight_dense_tokens_%1_ms").arg(label), ms, "ms");
+        denseMs.push_back(medianMilliseconds(repeated(QStringLiteral("/* "), size), 9));
+        print(QStringLiteral("highlight_dense_tokens_%1_ms").arg(label), denseMs.back(), "ms");
     }
+    print(QStringLiteral("highlight_dense_tokens_1MB_over_100KB"), denseMs[1] / denseMs[0], "x");
     return 0;
 }
