@@ -1,6 +1,7 @@
 // Speed of the code-block highlighter: throughput on ordinary code, and time on texts built to
 // defeat naive matching (each must stay linear in the text's size).
 
+#include "bench_support.h"
 #include "desktop/syntax_high_lighter.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -78,24 +80,46 @@ QString repeated(const QString &unit, qsizetype size)
     return unit.repeated(size / unit.size() + 1).left(size);
 }
 
-double medianMilliseconds(const QString &code, int runs)
+// The processor time this thread has had. Unlike the wall clock it leaves out the turns other
+// processes take: on a machine shared with other work, a call of 20 ms is interrupted and one of
+// 1 ms mostly is not, so the wall clock alone can make ten times the text look like twenty.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Timing {
+    double wallMs;
+    double threadMs;
+};
+
+Timing medianTiming(const QString &code, int runs)
 {
     // What the highlighter has to show, its two character references turned back.
     QString shown = code;
     shown.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
     shown.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    std::vector<double> times;
+    std::vector<double> wallTimes;
+    std::vector<double> threadTimes;
     const Highlighter highlighter;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
+        const double threadStart = threadMilliseconds();
         const StyledRun run = highlighter.format(code);
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        threadTimes.push_back(threadMilliseconds() - threadStart);
+        wallTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (run.plainText() != shown)
             std::fprintf(stderr, "highlighting changed the text\n");
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {BenchSupport::median(wallTimes), BenchSupport::median(threadTimes)};
+}
+
+double medianMilliseconds(const QString &code, int runs)
+{
+    return medianTiming(code, runs).wallMs;
 }
 
 void print(const QString &name, double value, const char *unit)
@@ -142,11 +166,14 @@ int main()
     // Unclosed comment openers: every "/*" asks again for a closing "*/" further on, and the text
     // becomes two runs per three characters. Ten times the text should cost ten times as much;
     // more means something grows faster than the text, be it work or memory out of the caches.
-    std::vector<double> denseMs;
+    std::vector<Timing> dense;
     for (const auto &[label, size] : sizes) {
-        denseMs.push_back(medianMilliseconds(repeated(QStringLiteral("/* "), size), 9));
-        print(QStringLiteral("highlight_dense_tokens_%1_ms").arg(label), denseMs.back(), "ms");
+        dense.push_back(medianTiming(repeated(QStringLiteral("/* "), size), 9));
+        print(QStringLiteral("highlight_dense_tokens_%1_ms").arg(label), dense.back().wallMs, "ms");
     }
-    print(QStringLiteral("highlight_dense_tokens_1MB_over_100KB"), denseMs[1] / denseMs[0], "x");
+    print(QStringLiteral("highlight_dense_tokens_1MB_over_100KB"),
+          dense[1].wallMs / dense[0].wallMs, "x");
+    print(QStringLiteral("highlight_dense_tokens_1MB_over_100KB_thread_time"),
+          dense[1].threadMs / dense[0].threadMs, "x");
     return 0;
 }
