@@ -1,6 +1,7 @@
 // Speed of the code-block highlighter: throughput on ordinary code, and time on texts built to
 // defeat naive matching (each must stay linear in the text's size).
 
+#include "bench_support.h"
 #include "desktop/syntax_high_lighter.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -78,20 +80,46 @@ QString repeated(const QString &unit, qsizetype size)
     return unit.repeated(size / unit.size() + 1).left(size);
 }
 
-double medianMilliseconds(const QString &code, int runs)
+// The processor time this thread has had. Unlike the wall clock it leaves out the turns other
+// processes take: on a machine shared with other work, a call of 20 ms is interrupted and one of
+// 1 ms mostly is not, so the wall clock alone can make ten times the text look like twenty.
+double threadMilliseconds()
 {
-    std::vector<double> times;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Timing {
+    double wallMs;
+    double threadMs;
+};
+
+Timing medianTiming(const QString &code, int runs)
+{
+    // What the highlighter has to show, its two character references turned back.
+    QString shown = code;
+    shown.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    shown.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    std::vector<double> wallTimes;
+    std::vector<double> threadTimes;
     const Highlighter highlighter;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
+        const double threadStart = threadMilliseconds();
         const StyledRun run = highlighter.format(code);
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (run.plainText().size() != code.size())
-            std::fprintf(stderr, "highlighting lost text\n");
+        threadTimes.push_back(threadMilliseconds() - threadStart);
+        wallTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (run.plainText() != shown)
+            std::fprintf(stderr, "highlighting changed the text\n");
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {BenchSupport::median(wallTimes), BenchSupport::median(threadTimes)};
+}
+
+double medianMilliseconds(const QString &code, int runs)
+{
+    return medianTiming(code, runs).wallMs;
 }
 
 void print(const QString &name, double value, const char *unit)
@@ -103,8 +131,6 @@ void print(const QString &name, double value, const char *unit)
 
 int main()
 {
-    // The 1 MB block's run tree is too large for the allocator to keep between calls, so every
-    // call pays for fresh memory; a 100 KB block's tree is reused, as in a preview rebuilt often.
     for (const auto &[name, size] : {std::pair{"highlight_code_mb_per_s", megabyte},
                                      {"highlight_code_100KB_mb_per_s", 100 * kilobyte}}) {
         const QString code = realisticCode(size);
@@ -123,6 +149,8 @@ int main()
         {"constant_words", QStringLiteral("kX")},
         {"ideographs", QStringLiteral("中")},
         {"dollars", QStringLiteral("$")},
+        {"angle_bracket_references", QStringLiteral("&lt;")},
+        {"alternating_tokens", QStringLiteral("1+")},
     };
     double worst = 0;
     for (const auto &[kind, unit] : adversarial) {
@@ -136,10 +164,16 @@ int main()
     print(QStringLiteral("highlight_adversarial_1MB_ms"), worst, "ms");
 
     // Unclosed comment openers: every "/*" asks again for a closing "*/" further on, and the text
-    // becomes two runs per three characters, so this mostly measures building a huge run tree.
+    // becomes two runs per three characters. Ten times the text should cost ten times as much;
+    // more means something grows faster than the text, be it work or memory out of the caches.
+    std::vector<Timing> dense;
     for (const auto &[label, size] : sizes) {
-        const double ms = medianMilliseconds(repeated(QStringLiteral("/* "), size), 5);
-        print(QStringLiteral("highlight_dense_tokens_%1_ms").arg(label), ms, "ms");
+        dense.push_back(medianTiming(repeated(QStringLiteral("/* "), size), 9));
+        print(QStringLiteral("highlight_dense_tokens_%1_ms").arg(label), dense.back().wallMs, "ms");
     }
+    print(QStringLiteral("highlight_dense_tokens_1MB_over_100KB"),
+          dense[1].wallMs / dense[0].wallMs, "x");
+    print(QStringLiteral("highlight_dense_tokens_1MB_over_100KB_thread_time"),
+          dense[1].threadMs / dense[0].threadMs, "x");
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "syntax_high_lighter.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -62,13 +60,10 @@ std::optional<qsizetype> restOfLine(QStringView text, qsizetype at)
 // Where the last `needle` begins between a position and the next stop character. The text is read
 // from left to right, so the answer for one stretch serves every later question inside it: a
 // line asked about from each of its positions is still read once.
-class LastBeforeStop
+template <bool (*isStop)(char16_t)> class LastBeforeStop
 {
 public:
-    LastBeforeStop(QStringView needle, bool (*isStop)(char16_t))
-        : m_needle(needle), m_isStop(isStop)
-    {
-    }
+    explicit LastBeforeStop(QStringView needle) : m_needle(needle) {}
 
     // The start of the last `needle` lying wholly between `from` and the first stop at or after
     // it. The needle holds no stop character, so any occurrence before the stop lies wholly
@@ -86,21 +81,20 @@ private:
         m_from = from;
         m_last = -1;
         qsizetype i = from;
-        for (; i < text.size() && !m_isStop(unitAt(text, i)); ++i) {
-            if (text.sliced(i).startsWith(m_needle))
+        for (; i < text.size() && !isStop(unitAt(text, i)); ++i) {
+            if (holdsAt(text, i, m_needle))
                 m_last = i;
         }
         m_stop = i;
     }
 
     QStringView m_needle;
-    bool (*m_isStop)(char16_t);
     qsizetype m_from = 0;
     qsizetype m_stop = -1;
     qsizetype m_last = -1;
 };
 
-bool isCommentStop(char16_t c)
+constexpr bool isCommentStop(char16_t c)
 {
     return EcmaClass::isLineTerminator(c) && c != u'\n';
 }
@@ -113,7 +107,7 @@ class BlockComment
 public:
     std::optional<qsizetype> operator()(QStringView text, qsizetype at)
     {
-        if (!text.sliced(at).startsWith(u"/*"))
+        if (!holdsAt(text, at, u"/*"))
             return std::nullopt;
         const std::optional<qsizetype> closer = m_closers.find(text, at + 2);
         if (!closer)
@@ -122,21 +116,18 @@ public:
     }
 
 private:
-    LastBeforeStop m_closers{u"*/", isCommentStop};
+    LastBeforeStop<isCommentStop> m_closers{u"*/"};
 };
 
 // `r".*"` and `r'.*'`: `.*` runs to the end of the line and gives back to the line's last quote.
 class RawString
 {
 public:
-    explicit RawString(const char16_t *quote)
-        : m_quote(quote), m_quotes(m_quote, EcmaClass::isLineTerminator)
-    {
-    }
+    explicit RawString(const char16_t *quote) : m_quote(quote), m_quotes(m_quote) {}
 
     std::optional<qsizetype> operator()(QStringView text, qsizetype at)
     {
-        if (!hasAt(text, at, u'r') || !text.sliced(at + 1).startsWith(m_quote))
+        if (!hasAt(text, at, u'r') || !holdsAt(text, at + 1, m_quote))
             return std::nullopt;
         const std::optional<qsizetype> closer = m_quotes.find(text, at + 2);
         if (!closer)
@@ -146,7 +137,7 @@ public:
 
 private:
     QStringView m_quote;
-    LastBeforeStop m_quotes;
+    LastBeforeStop<EcmaClass::isLineTerminator> m_quotes;
 };
 
 // The body `(?:[^q\\]|\\E)*` of a quoted string, E being what an escape may take. Every item
@@ -223,10 +214,37 @@ std::optional<qsizetype> decimalWithFraction(QStringView text, qsizetype at)
 // `[\[\]{}().!=<>&\|\?\+\-\*/%\^~;:,]`
 std::optional<qsizetype> punctuationCharacter(QStringView text, qsizetype at)
 {
-    static constexpr QStringView members = u"[]{}().!=<>&|?+-*/%^~;:,";
-    if (at < text.size() && members.contains(text[at]))
+    if (at >= text.size())
+        return std::nullopt;
+    switch (unitAt(text, at)) {
+    case u'[':
+    case u']':
+    case u'{':
+    case u'}':
+    case u'(':
+    case u')':
+    case u'.':
+    case u'!':
+    case u'=':
+    case u'<':
+    case u'>':
+    case u'&':
+    case u'|':
+    case u'?':
+    case u'+':
+    case u'-':
+    case u'*':
+    case u'/':
+    case u'%':
+    case u'^':
+    case u'~':
+    case u';':
+    case u':':
+    case u',':
         return 1;
-    return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 // `[\u4e00-\u9fa5]`
@@ -246,6 +264,58 @@ std::optional<qsizetype> annotation(QStringView text, qsizetype at)
     if (end == at + 1)
         return std::nullopt;
     return end - at;
+}
+
+// A fixed set of names, kept apart by length: a word is compared only with the few names as long
+// as it is, and without hashing it first.
+class NameSet
+{
+public:
+    template <typename... Lists> explicit NameSet(const Lists &...lists) { (add(lists), ...); }
+
+    bool contains(QStringView word) const
+    {
+        if (word.size() >= qsizetype(m_byLength.size()))
+            return false;
+        const std::vector<QStringView> &sameLength = m_byLength[std::size_t(word.size())];
+        return std::any_of(sameLength.begin(), sameLength.end(),
+                           [&](QStringView name) { return holdsAt(word, 0, name); });
+    }
+
+private:
+    template <typename List> void add(const List &names)
+    {
+        for (const QStringView name : names) {
+            if (name.size() >= qsizetype(m_byLength.size()))
+                m_byLength.resize(std::size_t(name.size()) + 1);
+            m_byLength[std::size_t(name.size())].push_back(name);
+        }
+    }
+
+    std::vector<std::vector<QStringView>> m_byLength;
+};
+
+// `code` with "&lt;" replaced by "<" and then "&gt;" by ">". One pass does both: the "<" put in
+// for a "&lt;" can never be part of a "&gt;", nor join two halves of one. Code without either
+// reference comes back shared, not copied.
+QString withAngleBracketsTurnedBack(const QString &code)
+{
+    QString text;
+    qsizetype copied = 0;
+    for (qsizetype at = code.indexOf(u'&'); at >= 0; at = code.indexOf(u'&', at + 1)) {
+        const bool less = holdsAt(code, at, u"&lt;");
+        if (!less && !holdsAt(code, at, u"&gt;"))
+            continue;
+        if (copied == 0)
+            text.reserve(code.size());
+        text += QStringView(code).sliced(copied, at - copied);
+        text += less ? u'<' : u'>';
+        copied = at + 4;
+    }
+    if (copied == 0)
+        return code;
+    text += QStringView(code).sliced(copied);
+    return text;
 }
 
 void reportCaughtFailure(const std::exception &failure)
@@ -295,10 +365,7 @@ const std::array<QStringView, 4> DartSyntaxHighlighter::_builtInTypeList{u"int",
 
 StyledRun Highlighter::format(const QString &code) const
 {
-    QString text = code;
-    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    return DartSyntaxHighlighter().format(text);
+    return DartSyntaxHighlighter().format(withAngleBracketsTurnedBack(code));
 }
 
 SyntaxHighlighterStyle SyntaxHighlighterStyle::defaultStyle()
@@ -364,7 +431,7 @@ StyledRun DartSyntaxHighlighter::format(const QString &source)
     _spans.clear();
     if (_generateSpans())
         return buildRuns();
-    return StyledRun{.text = _source, .style = _style.baseStyle, .children = {}};
+    return StyledRun(_source, _style.baseStyle);
 }
 
 bool DartSyntaxHighlighter::_generateSpans()
@@ -380,10 +447,7 @@ bool DartSyntaxHighlighter::_generateSpans()
             end = CycleEnd::stop;
         }
     }
-    if (end == CycleEnd::giveUp)
-        return false;
-    _simplify();
-    return true;
+    return end != CycleEnd::giveUp;
 }
 
 DartSyntaxHighlighter::CycleEnd DartSyntaxHighlighter::runCycle(CodePatterns &patterns,
@@ -400,19 +464,39 @@ std::optional<DartSyntaxHighlighter::CycleEnd>
 DartSyntaxHighlighter::scanToken(CodePatterns &patterns)
 {
     using enum HighlightType;
-    if (scanSpan(patterns.blockComment, comment))
-        return CycleEnd::scanOn;
-    for (const QStringView marker : {QStringView(u"//"), QStringView(u"#")}) {
-        if (_scanner.value().scan(marker))
+    StringScanner &scanner = _scanner.value();
+    if (scanner.isDone())
+        return std::nullopt;
+    // Each rule needs a first character of its own, so the one at the position leaves only a few
+    // rules to try, and those in their order.
+    const char16_t first = unitAt(_source, scanner.position());
+    bool matched = false;
+    switch (first) {
+    case u'/':
+        if (scanSpan(patterns.blockComment, comment))
+            return CycleEnd::scanOn;
+        if (scanner.scan(u"//"))
             return scanLineComment();
+        matched = scanSpan(punctuationCharacter, punctuation);
+        break;
+    case u'#':
+        scanner.scan(u"#");
+        return scanLineComment();
+    case u'r':
+        matched = scanSpan(patterns.rawDoubleQuoted, string) ||
+                  scanSpan(patterns.rawSingleQuoted, string);
+        break;
+    case u'"':
+    case u'\'':
+        matched = scanSpan(TripleQuoted{first}, string) || scanSpan(Quoted{first}, string);
+        break;
+    case u'@':
+        matched = scanSpan(annotation, keyword);
+        break;
+    default:
+        matched = scanSpan(decimalWithFraction, number) || scanSpan(digitRun, number) ||
+                  scanSpan(punctuationCharacter, punctuation) || scanSpan(ideograph, punctuation);
     }
-    const bool matched =
-        scanSpan(patterns.rawDoubleQuoted, string) || scanSpan(patterns.rawSingleQuoted, string) ||
-        scanSpan(TripleQuoted{u'"'}, string) || scanSpan(TripleQuoted{u'\''}, string) ||
-        scanSpan(Quoted{u'"'}, string) || scanSpan(Quoted{u'\''}, string) ||
-        scanSpan(decimalWithFraction, number) || scanSpan(digitRun, number) ||
-        scanSpan(punctuationCharacter, punctuation) || scanSpan(ideograph, punctuation) ||
-        scanSpan(annotation, keyword);
     if (matched)
         return CycleEnd::scanOn;
     return std::nullopt;
@@ -469,20 +553,26 @@ DartSyntaxHighlighter::CycleEnd DartSyntaxHighlighter::checkProgress(qsizetype &
 std::optional<DartSyntaxHighlighter::HighlightType>
 DartSyntaxHighlighter::classifyWord(QStringView word)
 {
-    static const QSet<QStringView> keywords(_keywordList.begin(), _keywordList.end());
-    const QStringView name = word.startsWith(u'_') ? word.sliced(1) : word;
-    if (keywords.contains(name) ||
-        std::ranges::find(_builtInTypeList, name) != _builtInTypeList.end())
+    static const NameSet keywords(_keywordList, _builtInTypeList);
+    const QStringView name = hasAt(word, 0, u'_') ? word.sliced(1) : word;
+    if (keywords.contains(name))
         return HighlightType::keyword;
     if (_firstLetterIsUpperCase(name))
         return HighlightType::klass;
-    if (name.size() >= 2 && name.startsWith(u'k') && _firstLetterIsUpperCase(name.sliced(1)))
+    if (name.size() >= 2 && hasAt(name, 0, u'k') && _firstLetterIsUpperCase(name.sliced(1)))
         return HighlightType::constant;
     return std::nullopt;
 }
 
 void DartSyntaxHighlighter::recordSpan(HighlightType type, qint64 start, qint64 end)
 {
+    // A span that touches the last one and shares its category extends it: merging as the spans
+    // come gives the same list as folding every chain afterwards, and a line of operators or
+    // ideographs takes one span instead of one per code unit.
+    if (!_spans.empty() && _spans.back().type == type && _spans.back().end == start) {
+        _spans.back().end = end;
+        return;
+    }
     // Spans never overlap and only the stall's can be empty, so there are at most one more than
     // code units. Claiming that at once spares copying a list that can grow by one span per code
     // unit; the memory is only touched as far as it is used.
@@ -491,48 +581,40 @@ void DartSyntaxHighlighter::recordSpan(HighlightType type, qint64 start, qint64 
     _spans.push_back(HighlightSpan{type, start, end});
 }
 
-void DartSyntaxHighlighter::_simplify()
-{
-    // Folding each span into the last one kept gives the same chains as folding each span into its
-    // successor from the back, without shifting the list's tail once per merge.
-    if (_spans.empty())
-        return;
-    std::size_t kept = 0;
-    for (std::size_t i = 1; i < _spans.size(); ++i) {
-        const HighlightSpan next = _spans[i];
-        const HighlightSpan last = _spans[kept];
-        if (last.type == next.type && last.end == next.start)
-            _spans[kept] = HighlightSpan{last.type, last.start, next.end};
-        else
-            _spans[++kept] = next;
-    }
-    _spans.erase(_spans.begin() + static_cast<std::ptrdiff_t>(kept + 1), _spans.end());
-}
-
 bool DartSyntaxHighlighter::_firstLetterIsUpperCase(QStringView word)
 {
-    return !word.isEmpty() && word.front().toUpper() == word.front();
+    if (word.isEmpty())
+        return false;
+    // Words are ASCII, where only a to z change; Qt's full case table is asked for the rest.
+    const char16_t first = unitAt(word, 0);
+    if (first < 0x80)
+        return first < u'a' || first > u'z';
+    return word.front().toUpper() == word.front();
 }
 
 StyledRun DartSyntaxHighlighter::buildRuns() const
 {
-    StyledRun root{.text = std::nullopt, .style = _style.baseStyle, .children = {}};
-    root.children.reserve(2 * _spans.size() + 1);
-    // Built in place: a block of many short tokens makes as many runs, and each run is large.
-    const auto addRun = [&](qint64 from, qint64 to, const TextStyle *style) {
-        StyledRun &run = root.children.emplace_back();
-        run.text = _source.sliced(from, to - from);
-        if (style)
-            run.style = *style;
-    };
+    // The runs are stretches of the source that share its text and one style per category, so a
+    // block of many short tokens costs little more than its text.
+    StretchedRunBuilder runs(_source, _style.baseStyle);
+    std::array<StretchedRunBuilder::StyleId, categoryCount> categoryStyles{};
+    for (std::size_t type = 0; type < categoryCount; ++type) {
+        const HighlightSpan ofCategory{HighlightType(type), 0, 0};
+        categoryStyles[type] = runs.shareStyle(ofCategory.textStyle(_style));
+    }
+    // At most one plain run before each span and one after the last; and every run but the stall's
+    // empty span holds a code unit. The tighter bound spares claiming twice the memory the densest
+    // blocks need, which for a long block is enough to be handed fresh pages on every call.
+    const qsizetype spanCount = qsizetype(_spans.size());
+    runs.reserve(std::min(2 * spanCount + 1, _source.size() + 1));
     qint64 position = 0;
     for (const HighlightSpan &span : _spans) {
         if (position != span.start)
-            addRun(position, span.start, nullptr);
-        addRun(span.start, span.end, &span.textStyle(_style));
+            runs.appendStretch(span.start - position);
+        runs.appendStretch(span.end - span.start, categoryStyles[std::size_t(span.type)]);
         position = span.end;
     }
     if (position != _source.size())
-        addRun(position, _source.size(), nullptr);
-    return root;
+        runs.appendStretch(_source.size() - position);
+    return runs.take();
 }

@@ -62,6 +62,7 @@ private:
     friend class TestSyntaxHighLighter;
 
     enum class HighlightType { number, comment, keyword, string, punctuation, klass, constant };
+    static constexpr std::size_t categoryCount = std::size_t(HighlightType::constant) + 1;
     // "_HighlightType.klass" and so on.
     [[nodiscard]] static QString toString(HighlightType type);
 
@@ -74,8 +75,9 @@ private:
         [[nodiscard]] const TextStyle &textStyle(const SyntaxHighlighterStyle &style) const;
     };
 
-    // How a cycle of the scan ended.
-    enum class CycleEnd { scanOn, stop, giveUp };
+    // How a cycle of the scan ended. One byte wide, so that the optional form a token scan returns
+    // for nearly every token is handed back in a register rather than pieced together in memory.
+    enum class CycleEnd : quint8 { scanOn, stop, giveUp };
 
     class CodePatterns;
 
@@ -96,10 +98,10 @@ private:
     // covering the rest but its last code unit with punctuation.
     CycleEnd checkProgress(qsizetype &lastProgress);
     [[nodiscard]] static std::optional<HighlightType> classifyWord(QStringView word);
+    // Appends a span, or lengthens the last one when it touches it in the same category, so that
+    // no chain of touching spans of one category ever stands in `_spans`.
     void recordSpan(HighlightType type, qint64 start, qint64 end);
 
-    // Merges every chain of touching spans of one category into one span.
-    void _simplify();
     // True when the first code unit is unchanged by upper-casing: A to Z, digits and "_".
     [[nodiscard]] static bool _firstLetterIsUpperCase(QStringView word);
 

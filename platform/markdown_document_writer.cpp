@@ -75,18 +75,24 @@ QString inlineText(QString text)
 }
 
 struct StyledSegment {
-    QString text;
+    QStringView text;
     QTextCharFormat format;
 };
 
+// Appends the texts of `run` in drawing order, each with the format of the style it shows in over
+// `inherited`. Runs that show alike share one format. The texts point into `run`, which has to
+// outlive them.
 void appendSegments(const StyledRun &run, const TextStyle &inherited,
                     std::vector<StyledSegment> &out)
 {
-    const TextStyle style = run.style ? inherited.mergedWith(*run.style) : inherited;
-    if (run.text && !run.text->isEmpty())
-        out.push_back({*run.text, charFormat(style)});
-    for (const StyledRun &child : run.children)
-        appendSegments(child, style, out);
+    const StyledPieces pieces = run.pieces(inherited);
+    std::vector<QTextCharFormat> formats;
+    formats.reserve(pieces.styles.size());
+    for (const TextStyle &style : pieces.styles)
+        formats.push_back(charFormat(style));
+    out.reserve(out.size() + pieces.pieces.size());
+    for (const StyledPieces::Piece &piece : pieces.pieces)
+        out.push_back({piece.text, formats[std::size_t(piece.style)]});
 }
 
 void copyLink(const QTextCharFormat &from, QTextCharFormat &to)
@@ -644,20 +650,23 @@ private:
         if (code.endsWith(u'\n'))
             code.chop(1);
         std::vector<StyledSegment> segments;
-        if (m_highlighter)
-            appendSegments(m_highlighter(code), s.codeBlock, segments);
-        else
+        StyledRun highlighted; // the segments' texts point into it
+        if (m_highlighter) {
+            highlighted = m_highlighter(code);
+            appendSegments(highlighted, s.codeBlock, segments);
+        } else {
             segments.push_back({code, f.codeLineChar});
+        }
 
         QTextFrame *frame = openFrame(f.codeFrame);
         newBlock(f.codeLineBlock, f.codeLineChar);
         for (const StyledSegment &segment : segments) {
-            const QStringList lines = segment.text.split(u'\n');
+            const QList<QStringView> lines = segment.text.split(u'\n');
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 if (i > 0)
                     c.insertBlock(f.codeLineBlock, f.codeLineChar);
                 if (!lines[i].isEmpty())
-                    c.insertText(inlineText(lines[i]), segment.format);
+                    c.insertText(inlineText(lines[i].toString()), segment.format);
             }
         }
         closeFrame(frame);

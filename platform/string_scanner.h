@@ -59,6 +59,19 @@ constexpr bool isWord(char16_t c)
 
 } // namespace EcmaClass
 
+// Whether `text` holds `literal` at `at`. Written out here rather than left to Qt's out-of-line
+// comparison: the scanner and its patterns ask this at nearly every position of a text.
+constexpr bool holdsAt(QStringView text, qsizetype at, QStringView literal)
+{
+    if (at < 0 || literal.size() > text.size() - at)
+        return false;
+    for (qsizetype i = 0; i < literal.size(); ++i) {
+        if (text[at + i] != literal[i])
+            return false;
+    }
+    return true;
+}
+
 // A pattern the scanner can try: given the text and a position, the length of the match that
 // begins exactly at that position, or nothing when there is none.
 template <typename Pattern>
@@ -81,7 +94,13 @@ public:
 
     // Tries `literal` at the current position. On a match the position moves past it and the match
     // becomes the last match; otherwise nothing changes. The empty literal always matches.
-    bool scan(QStringView literal);
+    bool scan(QStringView literal)
+    {
+        if (!holdsAt(m_text, m_position, literal))
+            return false;
+        accept(literal.size());
+        return true;
+    }
 
     // Tries `pattern` at the current position, with the same outcome as the literal form.
     template <ScanPattern Pattern> bool scan(Pattern &&pattern)
@@ -98,12 +117,28 @@ public:
 
     // The last successful scan; its text stays valid as long as the scanner lives. Throws
     // std::logic_error before the first successful scan.
-    [[nodiscard]] const ScanMatch &lastMatch() const;
+    [[nodiscard]] const ScanMatch &lastMatch() const
+    {
+        if (!m_lastMatch)
+            throwNoMatchYet();
+        return *m_lastMatch;
+    }
 
 private:
     // Records a match of `length` code units at the position; throws std::out_of_range when it
     // would run past the text.
-    void accept(qsizetype length);
+    void accept(qsizetype length)
+    {
+        if (length < 0 || length > m_text.size() - m_position)
+            throwPastTheEnd();
+        const qsizetype start = m_position;
+        m_position += length;
+        m_lastMatch = ScanMatch{start, m_position, QStringView(m_text).sliced(start, length)};
+    }
+    // Out of line, so that the checks above stay small enough to inline: a scan of a code block
+    // calls them for nearly every token.
+    [[noreturn]] static void throwPastTheEnd();
+    [[noreturn]] static void throwNoMatchYet();
 
     QString m_text;
     qsizetype m_position = 0;

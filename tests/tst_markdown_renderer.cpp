@@ -254,11 +254,9 @@ MarkdownStyleSheet testSheet()
 // Code blocks come back in one colour, so that tests see where the highlighter's runs went.
 StyledRun markedRun(const QString &code)
 {
-    StyledRun run;
-    run.text = code;
-    run.style = TextStyle();
-    run.style->color = QColor::fromRgba(0xFFD4D4D4);
-    return run;
+    TextStyle marked;
+    marked.color = QColor::fromRgba(0xFFD4D4D4);
+    return StyledRun(code, marked);
 }
 
 int frameDepth(const QTextFrame *frame)
@@ -588,18 +586,14 @@ private slots:
         QTextDocument document;
         MarkdownRenderer renderer(&document);
         renderer.setHighlighter([](const QString &) {
-            StyledRun keyword;
-            keyword.text = QStringLiteral("int");
-            keyword.style = TextStyle();
-            keyword.style->color = QColor::fromRgba(0xFFE47DF6);
-            StyledRun plain;
-            plain.text = QStringLiteral(" x\ny");
-            StyledRun root;
-            root.style = TextStyle();
-            root.style->color = QColor::fromRgba(0xFFD4D4D4);
-            root.style->italic = true;
-            root.children = {keyword, plain};
-            return root;
+            TextStyle keyword;
+            keyword.color = QColor::fromRgba(0xFFE47DF6);
+            TextStyle base;
+            base.color = QColor::fromRgba(0xFFD4D4D4);
+            base.italic = true;
+            return StyledRun(
+                std::nullopt, base,
+                {StyledRun(QStringLiteral("int"), keyword), StyledRun(QStringLiteral(" x\ny"))});
         });
         renderer.render(QStringLiteral("```\nignored\n```"), testSheet());
         QCOMPARE(

@@ -88,6 +88,7 @@ private slots:
     void buildsTheStyledRunTree();
     void highlighterTurnsBackAngleBracketReferences_data();
     void highlighterTurnsBackAngleBracketReferences();
+    void turningBackAgreesWithReplacingInTurn();
     void caughtFailureStopsTheScan();
     void agreesWithTheRulesAsRegularExpressions();
     void defaultStyleSetsOnlyColours_data();
@@ -125,27 +126,29 @@ void TestSyntaxHighLighter::observe(const QString &source, Runs &runs)
     DartSyntaxHighlighter highlighter;
     const StyledRun root = highlighter.format(source);
     const SyntaxHighlighterStyle style = SyntaxHighlighterStyle::defaultStyle();
-    QCOMPARE(root.style, style.baseStyle);
-    if (root.text) {
-        QVERIFY(root.children.empty());
-        runs = {{*root.text, QStringLiteral("base")}};
+    QVERIFY(root.style());
+    QCOMPARE(*root.style(), style.baseStyle);
+    if (const std::optional<QStringView> text = root.text()) {
+        QVERIFY(root.children().empty());
+        runs = {{text->toString(), QStringLiteral("base")}};
         return;
     }
     runs.clear();
     qint64 offset = 0;
     auto span = highlighter._spans.cbegin();
-    for (const StyledRun &child : root.children) {
-        QVERIFY(child.text);
-        QVERIFY(child.children.empty());
-        const qint64 length = child.text->size();
-        if (!child.style) {
-            runs.append({*child.text, QString()});
+    for (const StyledRunView &child : root.children()) {
+        const std::optional<QStringView> text = child.text();
+        QVERIFY(text);
+        QVERIFY(child.children().empty());
+        const qint64 length = text->size();
+        if (!child.style()) {
+            runs.append({text->toString(), QString()});
         } else {
             QVERIFY(span != highlighter._spans.cend());
             QCOMPARE(span->start, offset);
             QCOMPARE(span->end, offset + length);
-            QCOMPARE(*child.style, span->textStyle(style));
-            runs.append({*child.text, categoryName(span->type)});
+            QCOMPARE(*child.style(), span->textStyle(style));
+            runs.append({text->toString(), categoryName(span->type)});
             ++span;
         }
         offset += length;
@@ -294,23 +297,21 @@ void TestSyntaxHighLighter::buildsTheStyledRunTree()
 {
     const SyntaxHighlighterStyle style = SyntaxHighlighterStyle::defaultStyle();
     const auto run = [](const QString &text, std::optional<TextStyle> runStyle) {
-        return StyledRun{.text = text, .style = runStyle, .children = {}};
+        return StyledRun(text, runStyle);
     };
 
     const StyledRun highlighted = DartSyntaxHighlighter().format(QStringLiteral("x = 1，"));
-    const StyledRun expected{.text = std::nullopt,
-                             .style = style.baseStyle,
-                             .children = {run("x ", std::nullopt), run("=", style.punctuationStyle),
-                                          run(" ", std::nullopt), run("1", style.numberStyle),
-                                          run("", style.punctuationStyle),
-                                          run("，", std::nullopt)}};
+    const StyledRun expected(std::nullopt, style.baseStyle,
+                             {run("x ", std::nullopt), run("=", style.punctuationStyle),
+                              run(" ", std::nullopt), run("1", style.numberStyle),
+                              run("", style.punctuationStyle), run("，", std::nullopt)});
     QVERIFY(highlighted == expected);
 
     const StyledRun empty = DartSyntaxHighlighter().format(QString());
-    QVERIFY(empty == (StyledRun{.text = std::nullopt, .style = style.baseStyle, .children = {}}));
+    QVERIFY(empty == StyledRun(std::nullopt, style.baseStyle));
 
     const StyledRun gaveUp = DartSyntaxHighlighter().format(QStringLiteral("$ ls"));
-    QVERIFY(gaveUp == (StyledRun{.text = "$ ls", .style = style.baseStyle, .children = {}}));
+    QVERIFY(gaveUp == StyledRun(QStringLiteral("$ ls"), style.baseStyle));
 }
 
 void TestSyntaxHighLighter::highlighterTurnsBackAngleBracketReferences_data()
@@ -326,6 +327,31 @@ void TestSyntaxHighLighter::highlighterTurnsBackAngleBracketReferences_data()
                                                << "&amp;lt;";
     QTest::newRow("upper case stays") << "&LT;"
                                       << "&LT;";
+    QTest::newRow("ampersand before a reference") << "&&lt;"
+                                                  << "&<";
+    QTest::newRow("unfinished reference at the end") << "a &lt"
+                                                     << "a &lt";
+    QTest::newRow("turned-back bracket makes no new reference") << "&lt;gt;"
+                                                                << "<gt;";
+    QTest::newRow("reference at the very start and end") << "&gt;x&lt;"
+                                                         << ">x<";
+}
+
+void TestSyntaxHighLighter::turningBackAgreesWithReplacingInTurn()
+{
+    static const QStringList pieces{"&", "lt", "gt", ";", "&lt;", "&gt;", "a", " "};
+    QRandomGenerator random(20240612);
+    for (int i = 0; i < 2000; ++i) {
+        QString code;
+        for (qsizetype length = random.bounded(12); length > 0; --length)
+            code += pieces.at(random.bounded(pieces.size()));
+        QString shown = code;
+        shown.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+        shown.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        if (Highlighter().format(code).plainText() != shown)
+            QFAIL(qPrintable(QStringLiteral("«%1» shown as «%2»")
+                                 .arg(code, Highlighter().format(code).plainText())));
+    }
 }
 
 void TestSyntaxHighLighter::highlighterTurnsBackAngleBracketReferences()
@@ -352,10 +378,9 @@ void TestSyntaxHighLighter::caughtFailureStopsTheScan()
     QVERIFY(trapFired);
     QCOMPARE(standardOutput.str(), std::string("std::bad_alloc\n"));
     QVERIFY(highlighter._spans.empty());
-    const StyledRun restAsPlainRun{.text = source, .style = std::nullopt, .children = {}};
-    QVERIFY(root == (StyledRun{.text = std::nullopt,
-                               .style = SyntaxHighlighterStyle::defaultStyle().baseStyle,
-                               .children = {restAsPlainRun}}));
+    const StyledRun restAsPlainRun(source);
+    QVERIFY(root == StyledRun(std::nullopt, SyntaxHighlighterStyle::defaultStyle().baseStyle,
+                              {restAsPlainRun}));
 }
 
 QString TestSyntaxHighLighter::referenceCategory(const QString &word)
@@ -586,9 +611,11 @@ void TestSyntaxHighLighter::givenStyleSetIsUsed()
     style.numberStyle.italic = true;
 
     const StyledRun root = DartSyntaxHighlighter(style).format(QStringLiteral("1"));
-    QCOMPARE(root.style, style.baseStyle);
-    QCOMPARE(root.children.size(), std::size_t(1));
-    QCOMPARE(root.children.front().style, style.numberStyle);
+    QVERIFY(root.style());
+    QCOMPARE(*root.style(), style.baseStyle);
+    QCOMPARE(root.children().size(), std::size_t(1));
+    QVERIFY(root.children().front().style());
+    QCOMPARE(*root.children().front().style(), style.numberStyle);
 }
 
 void TestSyntaxHighLighter::categoryTextForm_data()
