@@ -3,6 +3,7 @@
 #include "desktop/app_commands.h"
 #include "desktop/config_view.h"
 #include "desktop/content_view.h"
+#include "desktop/find_bar.h"
 #include "desktop/home_window.h"
 #include "desktop/kest_view.h"
 #include "desktop/markdown_text_input.h"
@@ -88,6 +89,10 @@ void MyApp::setUpCommands()
     }
     connect(m_commands->newPost(), &QAction::triggered, this,
             [this] { runCommand(MarkdownType::clean, 1); });
+    connect(m_commands->find(), &QAction::triggered, this,
+            [this] { editor()->findBar()->open(false); });
+    connect(m_commands->replace(), &QAction::triggered, this,
+            [this] { editor()->findBar()->open(true); });
     editor()->bindCommands(
         [this](MarkdownType type, int titleSize) { return m_commands->action(type, titleSize); });
     connect(editor(), &MarkdownTextInput::commandRequested, this,

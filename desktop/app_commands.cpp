@@ -65,6 +65,12 @@ AppCommands::AppCommands(QWidget *window) : QObject(window), m_window(window)
     m_newPost =
         addAction(QStringLiteral("新建"), standardOr(QKeySequence::New, QKeySequence("Ctrl+N")),
                   QStringLiteral("new_post_action"));
+    m_find =
+        addAction(QStringLiteral("查找"), standardOr(QKeySequence::Find, QKeySequence("Ctrl+F")),
+                  QStringLiteral("find_action"));
+    m_replace =
+        addAction(QStringLiteral("替换"), standardOr(QKeySequence::Replace, QKeySequence("Ctrl+H")),
+                  QStringLiteral("replace_action"));
 }
 
 QAction *AppCommands::addAction(const QString &name, const QKeySequence &key,
@@ -89,7 +95,7 @@ QAction *AppCommands::action(MarkdownType type, int titleSize) const
 
 QList<QAction *> AppCommands::all() const
 {
-    return m_actions.values() + m_headings + QList<QAction *>{m_newPost};
+    return m_actions.values() + m_headings + QList<QAction *>{m_newPost, m_find, m_replace};
 }
 
 QString AppCommands::toolTip(const QString &name, const QKeySequence &key)

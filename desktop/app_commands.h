@@ -23,6 +23,9 @@ public:
     [[nodiscard]] QAction *action(MarkdownType type, int titleSize = 1) const;
     // Ctrl+N: an empty text for a new post.
     [[nodiscard]] QAction *newPost() const { return m_newPost; }
+    // Ctrl+F and Ctrl+H: the find bar, without and with its replace row.
+    [[nodiscard]] QAction *find() const { return m_find; }
+    [[nodiscard]] QAction *replace() const { return m_replace; }
     // Every action, to enable or disable them together.
     [[nodiscard]] QList<QAction *> all() const;
 
@@ -36,4 +39,6 @@ private:
     QHash<MarkdownType, QAction *> m_actions;
     QList<QAction *> m_headings; // level n at n - 1
     QAction *m_newPost;
+    QAction *m_find;
+    QAction *m_replace;
 };

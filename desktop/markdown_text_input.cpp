@@ -1,5 +1,6 @@
 #include "markdown_text_input.h"
 
+#include "desktop/find_bar.h"
 #include "desktop/heading_chooser.h"
 #include "platform/report_unhandled.h"
 #include "platform/scroll_row.h"
@@ -42,6 +43,8 @@ MarkdownTextInput::MarkdownTextInput(ChangeCallback onTextChange, const QString 
     divider->setFixedHeight(1);
     layout->addWidget(divider);
     buildTextField(textDirection);
+    m_findBar = new FindBar(m_field, _controller, this);
+    layout->addWidget(m_findBar);
     layout->addWidget(m_field, 1);
     setFocusProxy(m_field);
 }

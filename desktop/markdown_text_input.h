@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class FindBar;
 class HeadingChooser;
 class QAction;
 class QToolButton;
@@ -45,6 +46,7 @@ public:
     void bindCommands(CommandLookup lookup);
 
     [[nodiscard]] TextField *textField() const { return m_field; }
+    [[nodiscard]] FindBar *findBar() const { return m_findBar; }
     // The last valid selection seen on the holder.
     [[nodiscard]] const TextSelection &lastSelection() const { return _selection; }
 
@@ -64,6 +66,7 @@ private:
     QPointer<TextHolder> _controller;
     TextSelection _selection = TextSelection::collapsed(0);
     TextField *m_field = nullptr;
+    FindBar *m_findBar = nullptr;
     HeadingChooser *m_headingChooser = nullptr;
     QHash<MarkdownType, QToolButton *> m_entries;
     CommandLookup m_commands;

@@ -2,6 +2,7 @@
 #include "desktop/app_commands.h"
 #include "desktop/config_view.h"
 #include "desktop/content_view.h"
+#include "desktop/find_bar.h"
 #include "desktop/heading_chooser.h"
 #include "desktop/home_window.h"
 #include "desktop/kest_view.h"
@@ -121,6 +122,8 @@ private slots:
     void everyEntryReachableByMouseAtTheNarrowestWindow();
     void tabInTheFieldInsertsATab();
     void closingOverAPageKeepsTheDraft();
+    void findBarOpensByKeyAndEscapeReturnsToTheText_data();
+    void findBarOpensByKeyAndEscapeReturnsToTheText();
 };
 
 void TestAppCommands::typingGoesIntoTheTextFromTheStart()
@@ -458,6 +461,32 @@ void TestAppCommands::closingOverAPageKeepsTheDraft()
     SettingsStore::instance().flush();
     QCOMPARE(SettingsStore(SettingsStore::filePath()).value(QStringLiteral("kest_tmp")),
              QStringLiteral("last words"));
+}
+
+void TestAppCommands::findBarOpensByKeyAndEscapeReturnsToTheText_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("Ctrl+F finds") << (Qt::CTRL | Qt::Key_F) << false;
+    QTest::newRow("Ctrl+H replaces") << (Qt::CTRL | Qt::Key_H) << true;
+}
+
+void TestAppCommands::findBarOpensByKeyAndEscapeReturnsToTheText()
+{
+    QFETCH(QKeyCombination, key);
+    QFETCH(bool, replacing);
+    App app;
+    App::type(QStringLiteral("some text"));
+    App::press(key);
+    FindBar *bar = app.window.findChild<FindBar *>();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->replaceField()->isVisible(), replacing);
+    QCOMPARE(QApplication::focusWidget(), bar->findField());
+    App::type(QStringLiteral("text"));
+    App::press(QKeyCombination(Qt::Key_Escape));
+    QVERIFY(!bar->isVisible());
+    App::type(QStringLiteral("!"));
+    QCOMPARE(app.text(), QStringLiteral("some text!"));
 }
 
 QTEST_MAIN(TestAppCommands)
