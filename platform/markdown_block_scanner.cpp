@@ -49,9 +49,13 @@ bool isControl(char c)
     return u <= 31 || u == 127;
 }
 
-bool isOneOf(char c, std::string_view set)
+template <size_t N> bool isOneOf(char c, const char (&set)[N])
 {
-    return c != '\0' && set.find(c) != std::string_view::npos;
+    for (size_t i = 0; i + 1 < N; ++i) {
+        if (c == set[i])
+            return true;
+    }
+    return false;
 }
 
 char asciiLower(char c)
@@ -139,8 +143,8 @@ const std::array<std::vector<std::string_view>, 26> &blockTags()
 
 } // namespace
 
-MarkdownBlockScanner::MarkdownBlockScanner(std::string_view text, size_t from, qsizetype from16)
-    : m_text(text), m_next(from), m_next16(from16)
+MarkdownBlockScanner::MarkdownBlockScanner(std::string_view text, size_t offset, qsizetype offset16)
+    : m_text(text), m_offset(offset), m_next16(offset16)
 {
 }
 
@@ -162,6 +166,19 @@ bool MarkdownBlockScanner::isWhitespace(size_t off) const
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
+// Where the line around `off` ends: at the next "\r" or "\n", or at the end of the text.
+size_t MarkdownBlockScanner::lineEnd(size_t off) const
+{
+    if (off >= m_text.size())
+        return m_text.size();
+    const char *begin = m_text.data() + off;
+    const char *end = m_text.data() + m_text.size();
+    const auto *feed = static_cast<const char *>(std::memchr(begin, '\n', size_t(end - begin)));
+    const char *limit = feed ? feed : end;
+    const auto *ret = static_cast<const char *>(std::memchr(begin, '\r', size_t(limit - begin)));
+    return size_t((ret ? ret : limit) - m_text.data());
+}
+
 bool MarkdownBlockScanner::nothingOpen() const
 {
     return m_containers.empty() && m_block.kind == BlockKind::none &&
@@ -178,9 +195,7 @@ void MarkdownBlockScanner::scanLine()
     analyzeLine(m_next, line);
     processLine(line);
 
-    size_t contentEnd = m_lineBegin;
-    while (contentEnd < m_text.size() && !isNewline(contentEnd))
-        ++contentEnd;
+    const size_t contentEnd = m_lineEnd;
     const qsizetype contentEnd16 =
         m_lineBegin16 + utf16Length(m_text.substr(m_lineBegin, contentEnd - m_lineBegin));
     const bool onlyBlanks =
@@ -478,9 +493,9 @@ void MarkdownBlockScanner::analyzeLine(size_t begin, Line &line)
         break;
     }
 
-    while (off < m_text.size() && !isNewline(off))
-        ++off;
+    off = lineEnd(off);
     line.end = off;
+    m_lineEnd = off;
 
     // An ATX heading's closing sequence is not its text.
     if (line.type == LineType::atxHeading) {
@@ -911,7 +926,7 @@ void MarkdownBlockScanner::addLine(const Line &line)
     ++m_block.lineCount;
     const bool verbatim = m_block.kind == BlockKind::code || m_block.kind == BlockKind::html;
     // md4c's offsets are 32 bits wide; its record type byte is their lowest byte.
-    setRecord(static_cast<uint8_t>(verbatim ? line.end : line.beg), true);
+    setRecord(static_cast<uint8_t>(m_offset + (verbatim ? line.end : line.beg)), true);
     if (m_block.kind == BlockKind::paragraph || m_block.kind == BlockKind::setextHeading)
         m_block.lines.push_back({line.beg, line.end});
 }
@@ -934,7 +949,7 @@ void MarkdownBlockScanner::endBlock()
         }
         --m_block.lineCount;
         m_block.lines.pop_back();
-        setRecord(static_cast<uint8_t>(m_block.lines.back().beg), true);
+        setRecord(static_cast<uint8_t>(m_offset + m_block.lines.back().beg), true);
     }
     m_block.kind = BlockKind::none;
 }
@@ -947,7 +962,7 @@ void MarkdownBlockScanner::consumeDefinitions()
         if (count == 0)
             break;
         Definition definition;
-        definition.position = m_block.lines[consumed].beg;
+        definition.position = m_offset + m_block.lines[consumed].beg;
         for (size_t i = consumed; i < consumed + count; ++i) {
             if (i > consumed)
                 definition.text.push_back('\n');
@@ -1181,8 +1196,8 @@ void MarkdownBlockScanner::startUnit(bool reported)
 void MarkdownBlockScanner::reportUnit()
 {
     if (m_unit.open && m_unit.reported) {
-        m_elements.push_back({m_unit.begin, m_unit.end, m_unit.begin16, m_unit.end16,
-                              m_unit.startsClean, m_unit.offsetSensitive});
+        m_elements.push_back({m_offset + m_unit.begin, m_offset + m_unit.end, m_unit.begin16,
+                              m_unit.end16, m_unit.startsClean, m_unit.offsetSensitive});
     }
     m_unit.open = false;
 }

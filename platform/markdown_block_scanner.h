@@ -44,13 +44,15 @@ public:
         std::string text;
     };
 
-    // Scans `text` from `from`, a line start where nothing is open (0, or an element's begin that
-    // starts clean), whose UTF-16 offset is `from16`. `text` must outlive the scanner.
-    MarkdownBlockScanner(std::string_view text, size_t from, qsizetype from16);
+    // Scans `text`, a part of a whole text that begins at a line where nothing is open (the
+    // beginning of the whole, or an element's begin that starts clean), at `offset` in the whole
+    // (`offset16` in UTF-16 units). Positions are reported in the whole. A part that stops before
+    // the end of the whole must end with a line break. `text` must outlive the scanner.
+    MarkdownBlockScanner(std::string_view text, size_t offset, qsizetype offset16);
 
     [[nodiscard]] bool atEnd() const { return m_next >= m_text.size(); }
     // The line that `scanLine` reads next.
-    [[nodiscard]] size_t nextLine() const { return m_next; }
+    [[nodiscard]] size_t nextLine() const { return m_offset + m_next; }
     // Nothing is open before the next line: it begins a top-level block if it holds any text.
     [[nodiscard]] bool nothingOpen() const;
     void scanLine();
@@ -131,6 +133,7 @@ private:
     {
         return off >= m_text.size() || isNewline(off);
     }
+    [[nodiscard]] size_t lineEnd(size_t off) const;
 
     // Line analysis, as md4c's md_analyze_line and md_process_line.
     void analyzeLine(size_t begin, Line &line);
@@ -163,9 +166,11 @@ private:
     void setRecord(uint8_t type, bool isOffset);
 
     std::string_view m_text;
-    size_t m_next;
+    size_t m_offset;
+    size_t m_next = 0;
     qsizetype m_next16;
     size_t m_lineBegin = 0;
+    size_t m_lineEnd = 0; // before its line break
     qsizetype m_lineBegin16 = 0;
     bool m_lineBeganClean = false;
 

@@ -9,6 +9,9 @@
 
 namespace {
 
+// How far past an edit (in UTF-16 units) the text is first converted for parsing.
+constexpr qsizetype firstPartReach = 4096;
+
 // md4c decides a few things by the low byte of a line's offset in what it reads (see
 // MarkdownBlockScanner::Element::offsetSensitive), so a part of the text is parsed at the offset
 // it has in the whole text, modulo this.
@@ -68,7 +71,6 @@ ParseChange MarkdownRecording::update(const QString &text)
     if (!m_parsedOnce) {
         m_parsedOnce = true;
         m_text = text;
-        m_utf8 = text.toStdString();
         parseAll();
         return {0, 0, m_parsed.elementCount()};
     }
@@ -78,21 +80,26 @@ ParseChange MarkdownRecording::update(const QString &text)
         const size_t count = m_parsed.elementCount();
         return {count, count, count};
     }
-    const size_t editBegin = utf8Offset(edit->begin);
-    const auto removed =
-        size_t(utf8Length(QStringView(m_text).sliced(edit->begin, edit->oldEnd - edit->begin)));
-    const QByteArray inserted =
-        QStringView(text).sliced(edit->begin, edit->newEnd - edit->begin).toUtf8();
-    m_utf8.replace(editBegin, removed, inserted.constData(), size_t(inserted.size()));
+    if (!m_scannerAgrees) {
+        m_text = text;
+        return parseAllAgain();
+    }
+    const Edit bytes{
+        utf8Offset(edit->begin),
+        size_t(utf8Length(QStringView(m_text).sliced(edit->begin, edit->oldEnd - edit->begin))),
+        size_t(utf8Length(QStringView(text).sliced(edit->begin, edit->newEnd - edit->begin))),
+        *edit};
     m_text = text;
-    return parseAround(editBegin, editBegin + size_t(inserted.size()),
-                       ptrdiff_t(inserted.size()) - ptrdiff_t(removed),
-                       edit->newEnd - edit->oldEnd);
+    return parseAround(bytes);
 }
 
 void MarkdownRecording::parseAll()
 {
-    MarkdownBlockScanner scanner(m_utf8, 0, 0);
+    m_part.clear();
+    m_partOffset = 0;
+    appendUtf8(m_part, m_text);
+    m_textSize8 = m_part.size();
+    MarkdownBlockScanner scanner(m_part, 0, 0);
     while (!scanner.atEnd())
         scanner.scanLine();
     scanner.finish();
@@ -101,18 +108,20 @@ void MarkdownRecording::parseAll()
 
     m_parsed.ops.clear();
     m_parsed.elementEnds.clear();
-    recordWindow(0, m_utf8.size(), m_parsed); // the whole text needs no definitions before it
+    recordPart(0, m_part.size(), m_parsed); // the whole text needs no definitions before it
 
-    // The scanner follows md4c's rules, so it finds md4c's elements; should the two ever part, the
-    // elements keep sources that lie within the text.
+    // The scanner follows md4c's rules, so it finds md4c's elements. Should the two ever part,
+    // the elements keep sources within the text, and every update parses the whole text.
     const std::vector<MarkdownBlockScanner::Element> &elements = scanner.elements();
     const size_t count = m_parsed.elementCount();
+    m_scannerAgrees = elements.size() == count;
     m_parsed.sources.resize(count);
     m_spans.resize(count);
     m_offsetSensitiveCount = 0;
+    MarkdownBlockScanner::Element element{m_textSize8, m_textSize8, m_text.size(), m_text.size()};
     for (size_t i = 0; i < count; ++i) {
-        const MarkdownBlockScanner::Element element =
-            i < elements.size() ? elements[i] : MarkdownBlockScanner::Element{};
+        if (i < elements.size())
+            element = elements[i];
         m_parsed.sources[i] = {element.begin16, element.end16};
         m_spans[i] = {element.begin, element.end, element.startsClean, element.offsetSensitive};
         m_offsetSensitiveCount += element.offsetSensitive;
@@ -129,11 +138,14 @@ ParseChange MarkdownRecording::parseAllAgain()
 
 // Parses from the last element before the edit that starts clean to the first element after it
 // that starts clean in the new text too, at the same bytes as before.
-ParseChange MarkdownRecording::parseAround(size_t editBegin, size_t editEnd, ptrdiff_t shift8,
-                                           qsizetype shift16)
+ParseChange MarkdownRecording::parseAround(const Edit &edit)
 {
+    const ptrdiff_t shift8 = ptrdiff_t(edit.inserted) - ptrdiff_t(edit.removed);
+    const qsizetype shift16 = edit.text.newEnd - edit.text.oldEnd;
+    const size_t editEnd = edit.begin + edit.inserted;
+    m_textSize8 = size_t(ptrdiff_t(m_textSize8) + shift8);
     const size_t count = m_parsed.elementCount();
-    const std::optional<size_t> restart = restartElement(editBegin);
+    const std::optional<size_t> restart = restartElement(edit.begin, edit.text.begin);
     const size_t first = restart.value_or(0);
     const size_t from = restart ? m_spans[first].begin : 0;
     const qsizetype from16 = restart ? m_parsed.sources[first].begin : 0;
@@ -143,27 +155,41 @@ ParseChange MarkdownRecording::parseAround(size_t editBegin, size_t editEnd, ptr
     if (m_offsetSensitiveCount > 0 && size_t(shift8) % offsetCycle != 0)
         firstResumable = lastOffsetSensitiveElement() + 1;
 
-    MarkdownBlockScanner scanner(m_utf8, from, from16);
+    // The part of the text to parse is converted to UTF-8 as far as it is likely to reach, and
+    // twice as far whenever the parse runs past it.
     size_t resume = count;
-    for (size_t candidate = first; !scanner.atEnd(); scanner.scanLine()) {
-        const size_t line = scanner.nextLine();
-        if (line < editEnd)
-            continue;
-        const size_t oldLine = size_t(ptrdiff_t(line) - shift8);
-        while (candidate < count && m_spans[candidate].begin < oldLine)
-            ++candidate;
-        if (candidate < count && candidate >= firstResumable &&
-            m_spans[candidate].begin == oldLine && m_spans[candidate].startsClean &&
-            scanner.nothingOpen()) {
-            resume = candidate;
-            break;
+    qsizetype partEnd16 = edit.text.newEnd + firstPartReach;
+    std::optional<MarkdownBlockScanner> scanner;
+    for (bool complete = false; !complete;) {
+        partEnd16 = lineBreakAfter(partEnd16);
+        m_part.clear();
+        m_partOffset = from;
+        appendUtf8(m_part, QStringView(m_text).sliced(from16, partEnd16 - from16));
+        const bool wholeRest = partEnd16 == m_text.size();
+        scanner.emplace(m_part, from, from16);
+        for (size_t candidate = first; !scanner->atEnd(); scanner->scanLine()) {
+            const size_t line = scanner->nextLine();
+            if (line < editEnd)
+                continue;
+            const size_t oldLine = size_t(ptrdiff_t(line) - shift8);
+            while (candidate < count && m_spans[candidate].begin < oldLine)
+                ++candidate;
+            if (candidate < count && candidate >= firstResumable &&
+                m_spans[candidate].begin == oldLine && m_spans[candidate].startsClean &&
+                scanner->nothingOpen()) {
+                resume = candidate;
+                break;
+            }
         }
+        complete = resume < count || wholeRest;
+        partEnd16 = from16 + 2 * (partEnd16 - from16);
     }
-    scanner.finish();
+    scanner->finish();
 
     // Link reference definitions reach every link of the text: the parse of a part holds only if
     // the part defines the same links as before.
-    const size_t oldTo = resume < count ? m_spans[resume].begin : m_utf8.size() - size_t(shift8);
+    const size_t oldTo =
+        resume < count ? m_spans[resume].begin : size_t(ptrdiff_t(m_textSize8) - shift8);
     const auto byPosition = [](const MarkdownBlockScanner::Definition &definition, size_t at) {
         return definition.position < at;
     };
@@ -171,16 +197,15 @@ ParseChange MarkdownRecording::parseAround(size_t editBegin, size_t editEnd, ptr
         std::lower_bound(m_definitions.begin(), m_definitions.end(), from, byPosition);
     const auto oldDefinitionsEnd =
         std::lower_bound(oldDefinitionsBegin, m_definitions.end(), oldTo, byPosition);
-    if (!sameDefinitions(oldDefinitionsBegin, oldDefinitionsEnd, scanner.definitions()))
+    if (!sameDefinitions(oldDefinitionsBegin, oldDefinitionsEnd, scanner->definitions()))
         return parseAllAgain();
 
     const size_t to =
-        resume < count ? size_t(ptrdiff_t(m_spans[resume].begin) + shift8) : m_utf8.size();
+        resume < count ? size_t(ptrdiff_t(m_spans[resume].begin) + shift8) : m_textSize8;
     ParsedText window;
-    const std::vector<MarkdownBlockScanner::Element> &elements = scanner.elements();
-    if (!recordWindow(from, to, window) || window.elementCount() != elements.size())
+    const std::vector<MarkdownBlockScanner::Element> &elements = scanner->elements();
+    if (!recordPart(from, to, window) || window.elementCount() != elements.size())
         return parseAllAgain();
-
     // The elements at both ends of the part that came out as before keep their place.
     const size_t replaced = resume - first;
     const size_t written = window.elementCount();
@@ -224,9 +249,9 @@ ParseChange MarkdownRecording::parseAround(size_t editBegin, size_t editEnd, ptr
     }
     // Definitions.
     const auto definitionsAfter = m_definitions.erase(oldDefinitionsBegin, oldDefinitionsEnd);
-    const auto inserted = m_definitions.insert(definitionsAfter, scanner.definitions().begin(),
-                                               scanner.definitions().end());
-    for (auto it = inserted + qsizetype(scanner.definitions().size()); it != m_definitions.end();
+    const auto inserted = m_definitions.insert(definitionsAfter, scanner->definitions().begin(),
+                                               scanner->definitions().end());
+    for (auto it = inserted + qsizetype(scanner->definitions().size()); it != m_definitions.end();
          ++it)
         it->position = size_t(ptrdiff_t(it->position) + shift8);
 
@@ -249,20 +274,33 @@ size_t MarkdownRecording::utf8Offset(qsizetype offset16) const
 
 // The last element that starts clean, on a line that the edit leaves as it was, before the edit;
 // none when the parse must start at the beginning of the text.
-std::optional<size_t> MarkdownRecording::restartElement(size_t editBegin) const
+std::optional<size_t> MarkdownRecording::restartElement(size_t editBegin,
+                                                        qsizetype editBegin16) const
 {
     const auto after =
         std::upper_bound(m_spans.begin(), m_spans.end(), editBegin,
                          [](size_t at, const Span &span) { return at < span.begin; });
     for (auto it = after; it != m_spans.begin();) {
         --it;
+        const size_t index = size_t(it - m_spans.begin());
         // An element at the edit itself starts where it did if the edit follows a line feed.
-        const bool lineKept =
-            it->begin < editBegin || it->begin == 0 || m_utf8[it->begin - 1] == '\n';
+        const qsizetype begin16 = m_parsed.sources[index].begin;
+        const bool lineKept = begin16 < editBegin16 || begin16 == 0 || m_text[begin16 - 1] == u'\n';
         if (it->startsClean && lineKept)
-            return size_t(it - m_spans.begin());
+            return index;
     }
     return std::nullopt;
+}
+
+// Where the line after `at` begins (in UTF-16 units), or the end of the text.
+qsizetype MarkdownRecording::lineBreakAfter(qsizetype at) const
+{
+    for (; at < m_text.size(); ++at) {
+        const QChar c = m_text[at];
+        if (c == u'\n' || (c == u'\r' && (at + 1 == m_text.size() || m_text[at + 1] != u'\n')))
+            return at + 1;
+    }
+    return m_text.size();
 }
 
 size_t MarkdownRecording::lastOffsetSensitiveElement() const
@@ -288,35 +326,33 @@ void MarkdownRecording::takeDefinitions()
     scanner.finish();
     m_definitionsStandAlone =
         scanner.elements().empty() &&
-        std::equal(m_definitions.begin(), m_definitions.end(), scanner.definitions().begin(),
-                   scanner.definitions().end(),
-                   [](const auto &a, const auto &b) { return a.text == b.text; });
+        sameDefinitions(m_definitions.begin(), m_definitions.end(), scanner.definitions());
 }
 
-// Records md4c's parse of the bytes [from, to), where nothing is open at `from`: after the text's
-// link reference definitions, so that links resolve as in the whole text, and at the offset the
-// part has in the text (modulo the cycle). False when that cannot be done.
-bool MarkdownRecording::recordWindow(size_t from, size_t to, ParsedText &out)
+// Records md4c's parse of the bytes [from, to) of the text (which `m_part` holds), where nothing
+// is open at `from`: after the text's link reference definitions, so that links resolve as in the
+// whole text, and at the offset the part has in the text (modulo the cycle). False when that
+// cannot be done.
+bool MarkdownRecording::recordPart(size_t from, size_t to, ParsedText &out)
 {
-    const std::string_view part = std::string_view(m_utf8).substr(from, to - from);
-    m_originalBuffer.clear();
-    if (from > 0 || to < m_utf8.size()) {
+    const std::string_view part = std::string_view(m_part).substr(from - m_partOffset, to - from);
+    std::string_view original = part;
+    if (from > 0 || to < m_textSize8) {
         if (!m_definitionsStandAlone)
             return false;
         m_originalBuffer = m_definitionsText;
         const size_t padding =
             (from + offsetCycle - m_originalBuffer.size() % offsetCycle) % offsetCycle;
         m_originalBuffer.append(padding, '\n');
+        m_originalBuffer.append(part);
+        original = m_originalBuffer;
     }
-    const bool hasTilde =
-        part.find('~') != std::string_view::npos || m_originalBuffer.find('~') != std::string::npos;
-    if (m_originalBuffer.empty() && !hasTilde) {
-        recordMarkdown(part, part, out);
+    if (original.find('~') == std::string_view::npos) {
+        recordMarkdown(original, original, out);
         return true;
     }
-    m_originalBuffer.append(part);
-    m_parsedBuffer = m_originalBuffer;
+    m_parsedBuffer.assign(original);
     hideSingleTildes(m_parsedBuffer);
-    recordMarkdown(m_parsedBuffer, m_originalBuffer, out);
+    recordMarkdown(m_parsedBuffer, original, out);
     return true;
 }

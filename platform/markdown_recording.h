@@ -1,6 +1,7 @@
 #pragma once
 
 #include "markdown_block_scanner.h"
+#include "utf8_text.h"
 
 #include <QByteArray>
 #include <QString>
@@ -105,25 +106,39 @@ private:
         bool offsetSensitive = false;
     };
 
+    // An edit in UTF-8 bytes, and in UTF-16 units.
+    struct Edit {
+        size_t begin = 0;
+        size_t removed = 0;
+        size_t inserted = 0;
+        TextEdit text;
+    };
+
     void parseAll();
     ParseChange parseAllAgain();
-    ParseChange parseAround(size_t editBegin, size_t editEnd, ptrdiff_t shift8, qsizetype shift16);
+    ParseChange parseAround(const Edit &edit);
     [[nodiscard]] size_t utf8Offset(qsizetype offset16) const;
-    [[nodiscard]] std::optional<size_t> restartElement(size_t editBegin) const;
+    [[nodiscard]] std::optional<size_t> restartElement(size_t editBegin,
+                                                       qsizetype editBegin16) const;
+    [[nodiscard]] qsizetype lineBreakAfter(qsizetype at) const;
     [[nodiscard]] size_t lastOffsetSensitiveElement() const;
     void takeDefinitions();
-    bool recordWindow(size_t from, size_t to, ParsedText &out);
+    bool recordPart(size_t from, size_t to, ParsedText &out);
 
     QString m_text;
-    std::string m_utf8; // m_text in UTF-8, kept up to date edit by edit
+    size_t m_textSize8 = 0; // its length in UTF-8
     bool m_parsedOnce = false;
+    bool m_scannerAgrees = true; // the scanner found md4c's elements
     ParsedText m_parsed;
     std::vector<Span> m_spans; // one per element
     size_t m_offsetSensitiveCount = 0;
     std::vector<MarkdownBlockScanner::Definition> m_definitions; // in the order of the text
     std::string m_definitionsText;
     bool m_definitionsStandAlone = true;
-    // What md4c reads, kept between parses so that a keystroke allocates nothing large.
+    // The part of the text being parsed in UTF-8, from `m_partOffset` on, and what md4c reads;
+    // kept between parses so that a keystroke allocates nothing large.
+    std::string m_part;
+    size_t m_partOffset = 0;
     std::string m_parsedBuffer;
     std::string m_originalBuffer;
 };

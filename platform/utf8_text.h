@@ -3,6 +3,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Lengths of one text in UTF-8 bytes and UTF-16 units, counted the way QString::toUtf8 and
@@ -13,6 +14,9 @@
 
 // UTF-8 bytes of `text`.
 [[nodiscard]] qsizetype utf8Length(QStringView text);
+
+// Appends the UTF-8 form of `text` to `out`, as QString::toUtf8 converts it.
+void appendUtf8(std::string &out, QStringView text);
 
 // What an edit changed: [begin, oldEnd) of the old text became [begin, newEnd) of the new one, in
 // UTF-16 units.

@@ -344,6 +344,45 @@ private slots:
         }
     }
 
+    // A definition reaches links anywhere in the text, however far from the edit.
+    void definitionAtTheEndChangesALinkAtTheTop()
+    {
+        const QString top = QStringLiteral("See [the docs][r].\n\n");
+        const QString middle = QStringLiteral("A paragraph.\n\n").repeated(200);
+        MarkdownRecording recording;
+        recording.update(top + middle);
+        QCOMPARE(describe(recording.parsed().element(0)),
+                 QStringLiteral("P( \"See [the docs][r].\" )"));
+        const ParseChange added = recording.update(top + middle + QStringLiteral("[r]: /docs\n"));
+        QCOMPARE(describe(recording.parsed().element(0)),
+                 QStringLiteral("P( \"See \" A[/docs|]( \"the docs\" ) \".\" )"));
+        QCOMPARE(added.first, size_t(0));
+        const ParseChange changed =
+            recording.update(top + middle + QStringLiteral("[r]: /elsewhere\n"));
+        QCOMPARE(changed.first, size_t(0));
+        QCOMPARE(recording.parsed().ops, MarkdownRecording::parse(recording.text()).ops);
+    }
+
+    // md4c tells whether a list item that began with two blank lines goes on by a byte that
+    // depends on where the item's text lies: an edit far before it still changes its parse.
+    void listItemThatDependsOnItsOffset()
+    {
+        const QString list = QStringLiteral("-   a\n\n\n    b\n");
+        QString intro = QStringLiteral("intro\n\nmiddle\n\n");
+        // The item's text at offset 260, whose low byte is the type byte of a list item.
+        intro.insert(0, QString(260 - 4 - intro.size(), u'x'));
+        const QString before = intro + list;
+        const QString after = QStringLiteral("y") + before;
+        QVERIFY(MarkdownRecording::parse(before).elementCount() !=
+                MarkdownRecording::parse(after).elementCount());
+        MarkdownRecording recording;
+        recording.update(before);
+        recording.update(after);
+        QCOMPARE(dump(recording.parsed()), dump(MarkdownRecording::parse(after)));
+        recording.update(before);
+        QCOMPARE(dump(recording.parsed()), dump(MarkdownRecording::parse(before)));
+    }
+
     void sourcesAreWhereMd4cPutsTheElements_data()
     {
         QTest::addColumn<QString>("markdown");
