@@ -361,20 +361,7 @@ void MarkdownBlockScanner::analyzeLine(size_t begin, Line &line)
                 isCompatible(m_containers[nParents], container)) {
                 pivotType = LineType::blank;
                 off = markEnd;
-                totalIndent += container.contentsIndent - container.markIndent;
-                line.indent = lineIndentation(totalIndent, off, off);
-                totalIndent += line.indent;
-                line.beg = off;
-                // Some of the following whitespace still belongs to the mark.
-                if (atLineEnd(off)) {
-                    ++container.contentsIndent;
-                } else if (line.indent <= codeIndent) {
-                    container.contentsIndent += line.indent;
-                    line.indent = 0;
-                } else {
-                    container.contentsIndent += 1;
-                    --line.indent;
-                }
+                takeSpaceAfterMark(container, line, totalIndent, off);
                 m_containers[nParents].markIndent = container.markIndent;
                 m_containers[nParents].contentsIndent = container.contentsIndent;
                 ++nBrothers;
@@ -401,20 +388,8 @@ void MarkdownBlockScanner::analyzeLine(size_t begin, Line &line)
             } else if (interruptsParagraph && ordered && container.start != 1) {
                 // ...nor can an ordered list that does not start at 1.
             } else {
-                totalIndent += container.contentsIndent - container.markIndent;
-                line.indent = lineIndentation(totalIndent, off, off);
-                totalIndent += line.indent;
-                line.beg = off;
+                takeSpaceAfterMark(container, line, totalIndent, off);
                 line.data = static_cast<unsigned char>(container.ch);
-                if (atLineEnd(off)) {
-                    ++container.contentsIndent;
-                } else if (line.indent <= codeIndent) {
-                    container.contentsIndent += line.indent;
-                    line.indent = 0;
-                } else {
-                    container.contentsIndent += 1;
-                    --line.indent;
-                }
                 if (nBrothers + nChildren == 0)
                     pivotType = LineType::blank;
                 if (nChildren == 0)
@@ -570,6 +545,26 @@ void MarkdownBlockScanner::processLine(Line &line)
         m_pivot = line;
     }
     addLine(line);
+}
+
+// The whitespace after a container mark: up to four columns of it belong to the mark, the rest
+// (or one column, when more follow) to the content.
+void MarkdownBlockScanner::takeSpaceAfterMark(Container &container, Line &line,
+                                              unsigned &totalIndent, size_t &off) const
+{
+    totalIndent += container.contentsIndent - container.markIndent;
+    line.indent = lineIndentation(totalIndent, off, off);
+    totalIndent += line.indent;
+    line.beg = off;
+    if (atLineEnd(off)) {
+        ++container.contentsIndent;
+    } else if (line.indent <= codeIndent) {
+        container.contentsIndent += line.indent;
+        line.indent = 0;
+    } else {
+        container.contentsIndent += 1;
+        --line.indent;
+    }
 }
 
 bool MarkdownBlockScanner::isContainerMark(unsigned indent, size_t begin, size_t &end,

@@ -141,6 +141,8 @@ private:
     void processLine(Line &line);
     unsigned lineIndentation(unsigned totalIndent, size_t begin, size_t &end) const;
     bool isContainerMark(unsigned indent, size_t begin, size_t &end, Container &container) const;
+    void takeSpaceAfterMark(Container &container, Line &line, unsigned &totalIndent,
+                            size_t &off) const;
     static bool isCompatible(const Container &pivot, const Container &container);
     bool isHrLine(size_t begin, size_t &end, size_t &killer) const;
     bool isAtxHeadingLine(size_t begin, size_t &contentBegin, size_t &end, unsigned &level) const;
