@@ -1,6 +1,6 @@
-// Front-matter detection on blocks built to be expensive: many keys, a value line of a megabyte.
-// Detection only reads the first lines of a post and caps what it keeps, so each stays in
-// microseconds.
+// Front-matter detection on blocks built to be expensive: 10,000 keys (a block that closes beyond
+// the lines it may take), 150 keys (three times as many as are kept), a value line or a list of a
+// megabyte. Detection reads only the first lines of a post and caps what it keeps.
 
 #include "bench_support.h"
 #include "platform/front_matter.h"

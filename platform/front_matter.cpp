@@ -18,9 +18,10 @@ struct Line {
 // The line that starts at `begin`; a line ends at "\n", "\r\n" or "\r".
 Line lineAt(QStringView text, qsizetype begin)
 {
-    qsizetype end = begin;
-    while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
-        ++end;
+    const qsizetype feed = text.indexOf(u'\n', begin);
+    const QStringView line = text.sliced(begin, (feed < 0 ? text.size() : feed) - begin);
+    const qsizetype ret = line.indexOf(u'\r');
+    const qsizetype end = begin + (ret < 0 ? line.size() : ret);
     qsizetype next = end;
     if (next < text.size() && text[next] == u'\r')
         ++next;
@@ -399,6 +400,9 @@ private:
             }
             return depth;
         };
+        // An array that ends on its first line needs no count of its brackets.
+        if (rest.endsWith(u']'))
+            return listValue(rest);
         int depth = balance(rest);
         if (depth <= 0)
             return listValue(rest);
