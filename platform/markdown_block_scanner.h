@@ -38,7 +38,8 @@ public:
     };
 
     // A link reference definition, as the lines that make it up (container marks and indentation
-    // left out, joined by line feeds): parsed on its own, md4c defines the same link.
+    // left out, joined by line feeds). Parsed on its own, md4c defines the same link, unless some
+    // of those lines were lazy continuation lines that read otherwise on their own.
     struct Definition {
         size_t position = 0; // where its first line's text starts
         std::string text;
