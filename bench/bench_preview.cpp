@@ -4,6 +4,7 @@
 
 #include "bench_support.h"
 #include "desktop/markdown_widget.h"
+#include "platform/markdown_recording.h"
 #include "platform/markdown_view.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -135,6 +136,39 @@ double keystroke(int bytes, int repetitions)
     return BenchSupport::median(times);
 }
 
+// The recording's share of a keystroke: `update` after one character typed into a paragraph near
+// the top, the middle and the end of the post, then taken out again; the median of each place.
+std::vector<double> recordingKeystroke(int bytes, int repetitions)
+{
+    const QString text = post(bytes);
+    MarkdownRecording recording;
+    recording.update(text);
+    std::vector<double> medians;
+    for (const double place : {0.02, 0.5, 0.98}) {
+        const QString paragraph = QStringLiteral("This paragraph has");
+        qsizetype at = text.lastIndexOf(paragraph, qsizetype(double(text.size()) * place));
+        if (at < 0)
+            at = text.indexOf(paragraph);
+        const QString typed = QString(text).insert(at + 5, u'x');
+        std::vector<double> times;
+        for (int i = 0; i < repetitions; ++i) {
+            const QString &next = i % 2 == 0 ? typed : text;
+            times.push_back(millisecondsOf([&] { recording.update(next); }) * 1000);
+        }
+        medians.push_back(BenchSupport::median(times));
+    }
+    return medians;
+}
+
+double recordingFullParse(int bytes, int repetitions)
+{
+    const QString text = post(bytes);
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i)
+        times.push_back(millisecondsOf([&] { (void)MarkdownRecording::parse(text); }));
+    return BenchSupport::median(times);
+}
+
 double firstRender(int bytes)
 {
     PreviewWindow window;
@@ -223,6 +257,14 @@ int main(int argc, char **argv)
     double keystroke100 = 0;
     measure("preview_keystroke_100KB_ms", [&] { return keystroke100 = keystroke(100'000, 41); });
     measure("preview_keystroke_1MB_ms", [] { return keystroke(1'000'000, 21); });
+    if (selected("recording_keystroke_1MB")) {
+        const std::vector<double> places = recordingKeystroke(1'000'000, 201);
+        report("recording_keystroke_1MB_top_us", places[0], "us");
+        report("recording_keystroke_1MB_middle_us", places[1], "us");
+        report("recording_keystroke_1MB_end_us", places[2], "us");
+        report("recording_keystroke_1MB_us", BenchSupport::median(places), "us");
+    }
+    measure("recording_full_parse_1MB_ms", [] { return recordingFullParse(1'000'000, 9); });
     measure("preview_first_render_100KB_ms", [] { return firstRender(100'000); });
     measure("preview_first_render_1MB_ms", [] { return firstRender(1'000'000); });
 

@@ -1,312 +1,358 @@
 #include "markdown_recording.h"
 
-#include <md4c.h>
-
-#include <QString>
-#include <QTextDocumentFragment>
+#include "markdown_op_recorder.h"
+#include "utf8_text.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <optional>
 #include <utility>
 
 namespace {
 
-constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
-constexpr std::string_view lineSeparator = "\xE2\x80\xA8";
+// How far past an edit (in UTF-16 units) the text is first converted for parsing.
+constexpr qsizetype firstPartReach = 4096;
 
-class OpWriter
+// md4c decides a few things by the low byte of a line's offset in what it reads (see
+// MarkdownBlockScanner::Element::offsetSensitive), so a part of the text is parsed at the offset
+// it has in the whole text, modulo this.
+constexpr size_t offsetCycle = 256;
+
+// Which elements differ between two parses: the common elements at both ends are kept.
+ParseChange changeBetween(const ParsedText &before, const ParsedText &after)
 {
-public:
-    explicit OpWriter(std::string &out) : m_out(out) {}
+    const size_t oldCount = before.elementCount();
+    const size_t newCount = after.elementCount();
+    const size_t common = std::min(oldCount, newCount);
+    size_t prefix = 0;
+    while (prefix < common && before.element(prefix) == after.element(prefix))
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < common - prefix &&
+           before.element(oldCount - 1 - suffix) == after.element(newCount - 1 - suffix))
+        ++suffix;
+    return {prefix, oldCount - suffix, newCount - suffix};
+}
 
-    void op(Op op, unsigned type)
-    {
-        m_openText = std::string::npos;
-        m_out.push_back(char(op));
-        m_out.push_back(char(type));
-    }
-    void number(uint32_t value) { m_out.append(reinterpret_cast<const char *>(&value), 4); }
-    void bytes(std::string_view bytes)
-    {
-        number(uint32_t(bytes.size()));
-        m_out.append(bytes);
-    }
-    // Consecutive texts become one operation.
-    void text(std::string_view bytes)
-    {
-        if (m_openText == std::string::npos) {
-            op(Op::text, 0);
-            m_openText = m_out.size();
-            number(0);
-        }
-        uint32_t length;
-        std::memcpy(&length, m_out.data() + m_openText, 4);
-        length += uint32_t(bytes.size());
-        std::memcpy(m_out.data() + m_openText, &length, 4);
-        m_out.append(bytes);
-    }
-
-private:
-    std::string &m_out;
-    size_t m_openText = std::string::npos;
-};
-
-void appendUtf8(std::string &out, char32_t codePoint)
+// Replaces `target[first, last)` with `replacement`, moving the rest only once.
+template <typename T>
+void replaceRange(std::vector<T> &target, size_t first, size_t last,
+                  const std::vector<T> &replacement)
 {
-    if (codePoint < 0x80) {
-        out.push_back(char(codePoint));
-    } else if (codePoint < 0x800) {
-        out.push_back(char(0xC0 | (codePoint >> 6)));
-        out.push_back(char(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
-        out.push_back(char(0xE0 | (codePoint >> 12)));
-        out.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (codePoint & 0x3F)));
+    const size_t common = std::min(last - first, replacement.size());
+    std::copy(replacement.begin(), replacement.begin() + qsizetype(common),
+              target.begin() + qsizetype(first));
+    if (replacement.size() > common) {
+        target.insert(target.begin() + qsizetype(first + common),
+                      replacement.begin() + qsizetype(common), replacement.end());
     } else {
-        out.push_back(char(0xF0 | (codePoint >> 18)));
-        out.push_back(char(0x80 | ((codePoint >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (codePoint & 0x3F)));
+        target.erase(target.begin() + qsizetype(first + common), target.begin() + qsizetype(last));
     }
 }
 
-// "&#123;" or "&#x7B;": the character, U+FFFD for a code point that cannot be shown.
-void appendNumericEntity(std::string &out, std::string_view entity)
+bool sameDefinitions(std::vector<MarkdownBlockScanner::Definition>::const_iterator first,
+                     std::vector<MarkdownBlockScanner::Definition>::const_iterator last,
+                     const std::vector<MarkdownBlockScanner::Definition> &other)
 {
-    const bool hex = entity[2] == 'x' || entity[2] == 'X';
-    const std::string_view digits = entity.substr(hex ? 3 : 2, entity.size() - (hex ? 4 : 3));
-    char32_t codePoint = 0;
-    for (char digit : digits) {
-        const int value = digit <= '9' ? digit - '0' : (digit | 0x20) - 'a' + 10;
-        codePoint = codePoint * (hex ? 16 : 10) + char32_t(value);
-        if (codePoint > 0x10FFFF)
-            break;
-    }
-    const bool showable =
-        codePoint != 0 && codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
-    if (showable)
-        appendUtf8(out, codePoint);
-    else
-        out.append(replacementCharacter);
+    return std::equal(first, last, other.begin(), other.end(),
+                      [](const auto &a, const auto &b) { return a.text == b.text; });
 }
-
-// md4c reports "&name;" verbatim; Qt's HTML parser knows the names. An unknown name stays as typed.
-void appendNamedEntity(std::string &out, std::string_view entity)
-{
-    static std::unordered_map<std::string, std::string> decoded;
-    const std::string key(entity);
-    auto found = decoded.find(key);
-    if (found == decoded.end()) {
-        const QString html = QString::fromUtf8(entity.data(), qsizetype(entity.size()));
-        const QString text = QTextDocumentFragment::fromHtml(html).toRawText();
-        found = decoded.emplace(key, text.isEmpty() ? key : text.toStdString()).first;
-    }
-    out.append(found->second);
-}
-
-void appendEntity(std::string &out, std::string_view entity)
-{
-    if (entity.size() > 3 && entity[1] == '#')
-        appendNumericEntity(out, entity);
-    else
-        appendNamedEntity(out, entity);
-}
-
-std::string decodedAttribute(const MD_ATTRIBUTE &attribute)
-{
-    std::string out;
-    for (int i = 0; attribute.substr_offsets[i] < attribute.size; ++i) {
-        const MD_OFFSET begin = attribute.substr_offsets[i];
-        const std::string_view piece(attribute.text + begin,
-                                     attribute.substr_offsets[i + 1] - begin);
-        switch (attribute.substr_types[i]) {
-        case MD_TEXT_ENTITY:
-            appendEntity(out, piece);
-            break;
-        case MD_TEXT_NULLCHAR:
-            out.append(replacementCharacter);
-            break;
-        default:
-            out.append(piece);
-        }
-    }
-    return out;
-}
-
-// Records md4c's callbacks. Raw HTML blocks and the alt text of images are left out, since the
-// preview shows neither; entities, breaks and NUL characters become the text they stand for.
-class MarkdownParser
-{
-public:
-    [[nodiscard]] static ParsedText parse(const QByteArray &utf8)
-    {
-        MarkdownParser parser;
-        MD_PARSER callbacks{};
-        callbacks.flags = MD_DIALECT_GITHUB;
-        callbacks.enter_block = &MarkdownParser::enterBlock;
-        callbacks.leave_block = &MarkdownParser::leaveBlock;
-        callbacks.enter_span = &MarkdownParser::enterSpan;
-        callbacks.leave_span = &MarkdownParser::leaveSpan;
-        callbacks.text = &MarkdownParser::text;
-        md_parse(utf8.constData(), MD_SIZE(utf8.size()), &callbacks, &parser);
-        return std::move(parser.m_parsed);
-    }
-
-private:
-    MarkdownParser() : m_writer(m_parsed.ops) {}
-
-    static MarkdownParser &self(void *userdata) { return *static_cast<MarkdownParser *>(userdata); }
-
-    static int enterBlock(MD_BLOCKTYPE type, void *detail, void *userdata)
-    {
-        MarkdownParser &p = self(userdata);
-        ++p.m_depth;
-        if (type == MD_BLOCK_DOC)
-            return 0;
-        if (type == MD_BLOCK_HTML) {
-            p.m_inHtmlBlock = true;
-            return 0;
-        }
-        p.m_writer.op(Op::enterBlock, type);
-        p.writeBlockDetail(type, detail);
-        return 0;
-    }
-
-    static int leaveBlock(MD_BLOCKTYPE type, void *, void *userdata)
-    {
-        MarkdownParser &p = self(userdata);
-        --p.m_depth;
-        if (type == MD_BLOCK_DOC)
-            return 0;
-        if (type == MD_BLOCK_HTML) {
-            p.m_inHtmlBlock = false;
-            return 0;
-        }
-        p.m_writer.op(Op::leaveBlock, type);
-        if (p.m_depth == 1)
-            p.m_parsed.elementEnds.push_back(p.m_parsed.ops.size());
-        return 0;
-    }
-
-    static int enterSpan(MD_SPANTYPE type, void *detail, void *userdata)
-    {
-        MarkdownParser &p = self(userdata);
-        if (p.m_imageDepth > 0) {
-            p.m_imageDepth += type == MD_SPAN_IMG;
-            return 0;
-        }
-        if (type == MD_SPAN_IMG) {
-            const auto *image = static_cast<MD_SPAN_IMG_DETAIL *>(detail);
-            p.m_writer.op(Op::image, 0);
-            p.m_writer.bytes(decodedAttribute(image->src));
-            p.m_imageDepth = 1;
-            return 0;
-        }
-        p.m_writer.op(Op::enterSpan, type);
-        if (type == MD_SPAN_A) {
-            const auto *link = static_cast<MD_SPAN_A_DETAIL *>(detail);
-            p.m_writer.bytes(decodedAttribute(link->href));
-            p.m_writer.bytes(decodedAttribute(link->title));
-        }
-        return 0;
-    }
-
-    static int leaveSpan(MD_SPANTYPE type, void *, void *userdata)
-    {
-        MarkdownParser &p = self(userdata);
-        if (p.m_imageDepth > 0) {
-            p.m_imageDepth -= type == MD_SPAN_IMG;
-            return 0;
-        }
-        p.m_writer.op(Op::leaveSpan, type);
-        return 0;
-    }
-
-    static int text(MD_TEXTTYPE type, const MD_CHAR *text, MD_SIZE size, void *userdata)
-    {
-        MarkdownParser &p = self(userdata);
-        if (p.m_inHtmlBlock || p.m_imageDepth > 0)
-            return 0;
-        const std::string_view piece(text, size);
-        switch (type) {
-        case MD_TEXT_NULLCHAR:
-            p.m_writer.text(replacementCharacter);
-            break;
-        case MD_TEXT_BR:
-            p.m_writer.text(lineSeparator);
-            break;
-        case MD_TEXT_SOFTBR:
-            p.m_writer.text(" ");
-            break;
-        case MD_TEXT_ENTITY: {
-            std::string decoded;
-            appendEntity(decoded, piece);
-            p.m_writer.text(decoded);
-            break;
-        }
-        default: // normal text, code, inline HTML shown as typed
-            p.m_writer.text(piece);
-        }
-        return 0;
-    }
-
-    void writeBlockDetail(MD_BLOCKTYPE type, void *detail)
-    {
-        switch (type) {
-        case MD_BLOCK_OL:
-            m_writer.number(static_cast<MD_BLOCK_OL_DETAIL *>(detail)->start);
-            break;
-        case MD_BLOCK_LI: {
-            const auto *item = static_cast<MD_BLOCK_LI_DETAIL *>(detail);
-            m_writer.number(item->is_task ? (item->task_mark == ' ' ? 1 : 2) : 0);
-            break;
-        }
-        case MD_BLOCK_H:
-            m_writer.number(static_cast<MD_BLOCK_H_DETAIL *>(detail)->level);
-            break;
-        case MD_BLOCK_TABLE: {
-            const auto *table = static_cast<MD_BLOCK_TABLE_DETAIL *>(detail);
-            m_writer.number(table->col_count);
-            m_writer.number(table->head_row_count + table->body_row_count);
-            break;
-        }
-        case MD_BLOCK_TH:
-        case MD_BLOCK_TD:
-            m_writer.number(static_cast<MD_BLOCK_TD_DETAIL *>(detail)->align);
-            break;
-        default:
-            break;
-        }
-    }
-
-    ParsedText m_parsed;
-    OpWriter m_writer;
-    int m_depth = 0;
-    bool m_inHtmlBlock = false;
-    int m_imageDepth = 0;
-};
 
 } // namespace
 
 ParsedText MarkdownRecording::parse(const QString &text)
 {
-    return MarkdownParser::parse(text.toUtf8());
+    MarkdownRecording recording;
+    recording.update(text);
+    return std::move(recording.m_parsed);
 }
 
 ParseChange MarkdownRecording::update(const QString &text)
 {
-    ParsedText next = parse(text);
-    const size_t oldCount = m_parsed.elementCount();
-    const size_t newCount = next.elementCount();
-    const size_t common = std::min(oldCount, newCount);
-    size_t prefix = 0;
-    while (prefix < common && m_parsed.element(prefix) == next.element(prefix))
-        ++prefix;
-    size_t suffix = 0;
-    while (suffix < common - prefix &&
-           m_parsed.element(oldCount - 1 - suffix) == next.element(newCount - 1 - suffix))
-        ++suffix;
+    if (!m_parsedOnce) {
+        m_parsedOnce = true;
+        m_text = text;
+        parseAll();
+        return {0, 0, m_parsed.elementCount()};
+    }
+    const std::optional<TextEdit> edit = findEdit(m_text, text);
+    if (!edit) {
+        m_text = text;
+        const size_t count = m_parsed.elementCount();
+        return {count, count, count};
+    }
+    if (!m_scannerAgrees) {
+        m_text = text;
+        return parseAllAgain();
+    }
+    const Edit bytes{
+        utf8Offset(edit->begin),
+        size_t(utf8Length(QStringView(m_text).sliced(edit->begin, edit->oldEnd - edit->begin))),
+        size_t(utf8Length(QStringView(text).sliced(edit->begin, edit->newEnd - edit->begin))),
+        *edit};
     m_text = text;
-    m_parsed = std::move(next);
-    return {prefix, oldCount - suffix, newCount - suffix};
+    return parseAround(bytes);
+}
+
+void MarkdownRecording::parseAll()
+{
+    m_part.clear();
+    m_partOffset = 0;
+    appendUtf8(m_part, m_text);
+    m_textSize8 = m_part.size();
+    MarkdownBlockScanner scanner(m_part, 0, 0);
+    while (!scanner.atEnd())
+        scanner.scanLine();
+    scanner.finish();
+    m_definitions = scanner.definitions();
+    takeDefinitions();
+
+    m_parsed.ops.clear();
+    m_parsed.elementEnds.clear();
+    recordPart(0, m_part.size(), m_parsed); // the whole text needs no definitions before it
+
+    // The scanner follows md4c's rules, so it finds md4c's elements. Should the two ever part,
+    // the elements keep sources within the text, and every update parses the whole text.
+    const std::vector<MarkdownBlockScanner::Element> &elements = scanner.elements();
+    const size_t count = m_parsed.elementCount();
+    m_scannerAgrees = elements.size() == count;
+    m_parsed.sources.resize(count);
+    m_spans.resize(count);
+    m_offsetSensitiveCount = 0;
+    MarkdownBlockScanner::Element element{m_textSize8, m_textSize8, m_text.size(), m_text.size()};
+    for (size_t i = 0; i < count; ++i) {
+        if (i < elements.size())
+            element = elements[i];
+        m_parsed.sources[i] = {element.begin16, element.end16};
+        m_spans[i] = {element.begin, element.end, element.startsClean, element.offsetSensitive};
+        m_offsetSensitiveCount += element.offsetSensitive;
+    }
+}
+
+ParseChange MarkdownRecording::parseAllAgain()
+{
+    const ParsedText before = std::move(m_parsed);
+    m_parsed = ParsedText();
+    parseAll();
+    return changeBetween(before, m_parsed);
+}
+
+// Parses from the last element before the edit that starts clean to the first element after it
+// that starts clean in the new text too, at the same bytes as before.
+ParseChange MarkdownRecording::parseAround(const Edit &edit)
+{
+    const ptrdiff_t shift8 = ptrdiff_t(edit.inserted) - ptrdiff_t(edit.removed);
+    const qsizetype shift16 = edit.text.newEnd - edit.text.oldEnd;
+    const size_t editEnd = edit.begin + edit.inserted;
+    m_textSize8 = size_t(ptrdiff_t(m_textSize8) + shift8);
+    const size_t count = m_parsed.elementCount();
+    const std::optional<size_t> restart = restartElement(edit.begin, edit.text.begin);
+    const size_t first = restart.value_or(0);
+    const size_t from = restart ? m_spans[first].begin : 0;
+    const qsizetype from16 = restart ? m_parsed.sources[first].begin : 0;
+
+    // Moved by other than whole cycles, an element that depends on its offset parses anew.
+    size_t firstResumable = 0;
+    if (m_offsetSensitiveCount > 0 && size_t(shift8) % offsetCycle != 0)
+        firstResumable = lastOffsetSensitiveElement() + 1;
+
+    // The part of the text to parse is converted to UTF-8 as far as it is likely to reach, and
+    // twice as far whenever the parse runs past it.
+    size_t resume = count;
+    qsizetype partEnd16 = edit.text.newEnd + firstPartReach;
+    std::optional<MarkdownBlockScanner> scanner;
+    for (bool complete = false; !complete;) {
+        partEnd16 = lineBreakAfter(partEnd16);
+        m_part.clear();
+        m_partOffset = from;
+        appendUtf8(m_part, QStringView(m_text).sliced(from16, partEnd16 - from16));
+        const bool wholeRest = partEnd16 == m_text.size();
+        scanner.emplace(m_part, from, from16);
+        for (size_t candidate = first; !scanner->atEnd(); scanner->scanLine()) {
+            const size_t line = scanner->nextLine();
+            if (line < editEnd)
+                continue;
+            const size_t oldLine = size_t(ptrdiff_t(line) - shift8);
+            while (candidate < count && m_spans[candidate].begin < oldLine)
+                ++candidate;
+            if (candidate < count && candidate >= firstResumable &&
+                m_spans[candidate].begin == oldLine && m_spans[candidate].startsClean &&
+                scanner->nothingOpen()) {
+                resume = candidate;
+                break;
+            }
+        }
+        complete = resume < count || wholeRest;
+        partEnd16 = from16 + 2 * (partEnd16 - from16);
+    }
+    scanner->finish();
+
+    // Link reference definitions reach every link of the text: the parse of a part holds only if
+    // the part defines the same links as before.
+    const size_t oldTo =
+        resume < count ? m_spans[resume].begin : size_t(ptrdiff_t(m_textSize8) - shift8);
+    const auto byPosition = [](const MarkdownBlockScanner::Definition &definition, size_t at) {
+        return definition.position < at;
+    };
+    const auto oldDefinitionsBegin =
+        std::lower_bound(m_definitions.begin(), m_definitions.end(), from, byPosition);
+    const auto oldDefinitionsEnd =
+        std::lower_bound(oldDefinitionsBegin, m_definitions.end(), oldTo, byPosition);
+    if (!sameDefinitions(oldDefinitionsBegin, oldDefinitionsEnd, scanner->definitions()))
+        return parseAllAgain();
+
+    const size_t to =
+        resume < count ? size_t(ptrdiff_t(m_spans[resume].begin) + shift8) : m_textSize8;
+    ParsedText window;
+    const std::vector<MarkdownBlockScanner::Element> &elements = scanner->elements();
+    if (!recordPart(from, to, window) || window.elementCount() != elements.size())
+        return parseAllAgain();
+    // The elements at both ends of the part that came out as before keep their place.
+    const size_t replaced = resume - first;
+    const size_t written = window.elementCount();
+    size_t lead = 0;
+    while (lead < std::min(replaced, written) &&
+           m_parsed.element(first + lead) == window.element(lead))
+        ++lead;
+    size_t trail = 0;
+    while (trail < std::min(replaced, written) - lead &&
+           m_parsed.element(resume - 1 - trail) == window.element(written - 1 - trail))
+        ++trail;
+
+    // Operations.
+    const size_t opsBegin = first == 0 ? 0 : m_parsed.elementEnds[first - 1];
+    const size_t opsEnd = resume == 0 ? 0 : m_parsed.elementEnds[resume - 1];
+    m_parsed.ops.replace(opsBegin, opsEnd - opsBegin, window.ops);
+    const ptrdiff_t opsShift = ptrdiff_t(window.ops.size()) - ptrdiff_t(opsEnd - opsBegin);
+    for (size_t &end : window.elementEnds)
+        end += opsBegin;
+    replaceRange(m_parsed.elementEnds, first, resume, window.elementEnds);
+    // Sources and spans.
+    std::vector<SourceRange> sources;
+    std::vector<Span> spans;
+    sources.reserve(written);
+    spans.reserve(written);
+    for (size_t i = first; i < resume; ++i)
+        m_offsetSensitiveCount -= m_spans[i].offsetSensitive;
+    for (const MarkdownBlockScanner::Element &element : elements) {
+        sources.push_back({element.begin16, element.end16});
+        spans.push_back({element.begin, element.end, element.startsClean, element.offsetSensitive});
+        m_offsetSensitiveCount += element.offsetSensitive;
+    }
+    replaceRange(m_parsed.sources, first, resume, sources);
+    replaceRange(m_spans, first, resume, spans);
+    for (size_t i = first + written; i < m_spans.size(); ++i) {
+        m_parsed.elementEnds[i] = size_t(ptrdiff_t(m_parsed.elementEnds[i]) + opsShift);
+        m_parsed.sources[i].begin += shift16;
+        m_parsed.sources[i].end += shift16;
+        m_spans[i].begin = size_t(ptrdiff_t(m_spans[i].begin) + shift8);
+        m_spans[i].end = size_t(ptrdiff_t(m_spans[i].end) + shift8);
+    }
+    // Definitions.
+    const auto definitionsAfter = m_definitions.erase(oldDefinitionsBegin, oldDefinitionsEnd);
+    const auto inserted = m_definitions.insert(definitionsAfter, scanner->definitions().begin(),
+                                               scanner->definitions().end());
+    for (auto it = inserted + qsizetype(scanner->definitions().size()); it != m_definitions.end();
+         ++it)
+        it->position = size_t(ptrdiff_t(it->position) + shift8);
+
+    return {first + lead, resume - trail, first + written - trail};
+}
+
+// The UTF-8 offset of a UTF-16 offset of the text, counted from the element before it.
+size_t MarkdownRecording::utf8Offset(qsizetype offset16) const
+{
+    const auto after =
+        std::upper_bound(m_parsed.sources.begin(), m_parsed.sources.end(), offset16,
+                         [](qsizetype at, const SourceRange &source) { return at < source.begin; });
+    if (after == m_parsed.sources.begin())
+        return size_t(utf8Length(QStringView(m_text).first(offset16)));
+    const auto element = size_t(after - m_parsed.sources.begin() - 1);
+    const qsizetype begin16 = m_parsed.sources[element].begin;
+    return m_spans[element].begin +
+           size_t(utf8Length(QStringView(m_text).sliced(begin16, offset16 - begin16)));
+}
+
+// The last element that starts clean, on a line that the edit leaves as it was, before the edit;
+// none when the parse must start at the beginning of the text.
+std::optional<size_t> MarkdownRecording::restartElement(size_t editBegin,
+                                                        qsizetype editBegin16) const
+{
+    const auto after =
+        std::upper_bound(m_spans.begin(), m_spans.end(), editBegin,
+                         [](size_t at, const Span &span) { return at < span.begin; });
+    for (auto it = after; it != m_spans.begin();) {
+        --it;
+        const size_t index = size_t(it - m_spans.begin());
+        // An element at the edit itself starts where it did if the edit follows a line feed.
+        const qsizetype begin16 = m_parsed.sources[index].begin;
+        const bool lineKept = begin16 < editBegin16 || begin16 == 0 || m_text[begin16 - 1] == u'\n';
+        if (it->startsClean && lineKept)
+            return index;
+    }
+    return std::nullopt;
+}
+
+// Where the line after `at` begins (in UTF-16 units), or the end of the text.
+qsizetype MarkdownRecording::lineBreakAfter(qsizetype at) const
+{
+    for (; at < m_text.size(); ++at) {
+        const QChar c = m_text[at];
+        if (c == u'\n' || (c == u'\r' && (at + 1 == m_text.size() || m_text[at + 1] != u'\n')))
+            return at + 1;
+    }
+    return m_text.size();
+}
+
+size_t MarkdownRecording::lastOffsetSensitiveElement() const
+{
+    const auto last = std::find_if(m_spans.rbegin(), m_spans.rend(),
+                                   [](const Span &span) { return span.offsetSensitive; });
+    return size_t(m_spans.rend() - last) - 1;
+}
+
+// The definitions as a text of their own, which a parse of a part of the text reads first. A
+// definition whose lines were lazy continuation lines may read differently on its own (a line of
+// '=' underlines it); then no part can be parsed alone.
+void MarkdownRecording::takeDefinitions()
+{
+    m_definitionsText.clear();
+    for (const MarkdownBlockScanner::Definition &definition : m_definitions) {
+        m_definitionsText += definition.text;
+        m_definitionsText += "\n\n";
+    }
+    MarkdownBlockScanner scanner(m_definitionsText, 0, 0);
+    while (!scanner.atEnd())
+        scanner.scanLine();
+    scanner.finish();
+    m_definitionsStandAlone =
+        scanner.elements().empty() &&
+        sameDefinitions(m_definitions.begin(), m_definitions.end(), scanner.definitions());
+}
+
+// Records md4c's parse of the bytes [from, to) of the text (which `m_part` holds), where nothing
+// is open at `from`: after the text's link reference definitions, so that links resolve as in the
+// whole text, and at the offset the part has in the text (modulo the cycle). False when that
+// cannot be done.
+bool MarkdownRecording::recordPart(size_t from, size_t to, ParsedText &out)
+{
+    const std::string_view part = std::string_view(m_part).substr(from - m_partOffset, to - from);
+    std::string_view original = part;
+    if (from > 0 || to < m_textSize8) {
+        if (!m_definitionsStandAlone)
+            return false;
+        m_originalBuffer = m_definitionsText;
+        const size_t padding =
+            (from + offsetCycle - m_originalBuffer.size() % offsetCycle) % offsetCycle;
+        m_originalBuffer.append(padding, '\n');
+        m_originalBuffer.append(part);
+        original = m_originalBuffer;
+    }
+    if (original.find('~') == std::string_view::npos) {
+        recordMarkdown(original, original, out);
+        return true;
+    }
+    m_parsedBuffer.assign(original);
+    hideSingleTildes(m_parsedBuffer);
+    recordMarkdown(m_parsedBuffer, original, out);
+    return true;
 }

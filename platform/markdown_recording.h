@@ -1,10 +1,15 @@
 #pragma once
 
+#include "markdown_block_scanner.h"
+#include "utf8_text.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +80,11 @@ struct ParseChange {
 };
 
 // The recorded parse of a text that changes a little at a time (GitHub dialect, by md4c).
+//
+// An update parses again only from the last top-level element before the edit where a parse can
+// start afresh, to the first element after it where the new parse agrees with the old one again:
+// same bytes from there on, nothing open before it. A keystroke costs what it changes; an edit
+// that changes a link reference definition, which links anywhere may use, parses everything.
 class MarkdownRecording
 {
 public:
@@ -88,6 +98,47 @@ public:
     [[nodiscard]] static ParsedText parse(const QString &text);
 
 private:
+    // Where an element's source lies in `m_utf8`, and what a parse starting there needs to know.
+    struct Span {
+        size_t begin = 0;
+        size_t end = 0;
+        bool startsClean = false;
+        bool offsetSensitive = false;
+    };
+
+    // An edit in UTF-8 bytes, and in UTF-16 units.
+    struct Edit {
+        size_t begin = 0;
+        size_t removed = 0;
+        size_t inserted = 0;
+        TextEdit text;
+    };
+
+    void parseAll();
+    ParseChange parseAllAgain();
+    ParseChange parseAround(const Edit &edit);
+    [[nodiscard]] size_t utf8Offset(qsizetype offset16) const;
+    [[nodiscard]] std::optional<size_t> restartElement(size_t editBegin,
+                                                       qsizetype editBegin16) const;
+    [[nodiscard]] qsizetype lineBreakAfter(qsizetype at) const;
+    [[nodiscard]] size_t lastOffsetSensitiveElement() const;
+    void takeDefinitions();
+    bool recordPart(size_t from, size_t to, ParsedText &out);
+
     QString m_text;
+    size_t m_textSize8 = 0; // its length in UTF-8
+    bool m_parsedOnce = false;
+    bool m_scannerAgrees = true; // the scanner found md4c's elements
     ParsedText m_parsed;
+    std::vector<Span> m_spans; // one per element
+    size_t m_offsetSensitiveCount = 0;
+    std::vector<MarkdownBlockScanner::Definition> m_definitions; // in the order of the text
+    std::string m_definitionsText;
+    bool m_definitionsStandAlone = true;
+    // The part of the text being parsed in UTF-8, from `m_partOffset` on, and what md4c reads;
+    // kept between parses so that a keystroke allocates nothing large.
+    std::string m_part;
+    size_t m_partOffset = 0;
+    std::string m_parsedBuffer;
+    std::string m_originalBuffer;
 };

@@ -530,6 +530,25 @@ private slots:
                    "  block[nowrap] \"a\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}\n"
                    "frame[box bg=#ff282c34 border=0.3 #ff959595 radius=4 padding=8.3 top=8]\n"
                    "  block[nowrap] \"b\"{size=14 weight=400 color=#ffd4d4d4 family=monospace}");
+        QTest::newRow("single tildes are not a strikethrough")
+            << QStringLiteral("~one~ ~~two~~")
+            << QStringLiteral(
+                   "block \"~one~ \"{size=14 weight=400 color=#ff121917} \"two\"{size=14 "
+                   "weight=400 strike=1 color=#ff121917}");
+        QTest::newRow("bare e-mail address is text, in angle brackets a link")
+            << QStringLiteral("me@example.com <me@example.com>")
+            << QStringLiteral("block \"me@example.com \"{size=14 weight=400 color=#ff121917} "
+                              "\"me@example.com\"{size=14 weight=400 color=#ff2196f3 "
+                              "href=mailto:me@example.com}");
+        QTest::newRow("HTML5 named references")
+            << QStringLiteral("&Dcaron;&check;&emsp;&NotEqualTilde; &bogus; &not")
+            << QStringLiteral("block \"\u010E\u2713\u2003\u2242\u0338 &bogus; &not\"{size=14 "
+                              "weight=400 color=#ff121917}");
+        QTest::newRow("data address of a text type shows its text")
+            << QStringLiteral("![x](data:text/plain;base64,SGVsbG8=) and "
+                              "![y](data:application/pdf,x)![z](data:image/png;base64,iVBO)")
+            << QStringLiteral("block \"Hello and \"{size=14 weight=400 color=#ff121917} "
+                              "\"\"{image=data:image/png;base64,iVBO}");
     }
 
     void referenceDump()
@@ -554,6 +573,10 @@ private slots:
         QTest::newRow("empty block") << QStringLiteral("```\n```") << QStringList{QString()};
         QTest::newRow("text exactly as typed") << QStringLiteral("```\n&amp; <b> *x* \\\n```")
                                                << QStringList{QStringLiteral("&amp; <b> *x* \\")};
+        QTest::newRow("a tab in a fenced block stays a tab")
+            << QStringLiteral("```\n\tfoo\n\t\n```") << QStringList{QStringLiteral("\tfoo\n\t")};
+        QTest::newRow("an indented block keeps a tab beyond its indentation")
+            << QStringLiteral("\t\tfoo\n    \tbar") << QStringList{QStringLiteral("\tfoo\n\tbar")};
         QTest::newRow("blocks inside a quote and a list, in order")
             << QStringLiteral("> ```\n> q\n> ```\n\n- ```\n  l\n  ```")
             << QStringList{QStringLiteral("q"), QStringLiteral("l")};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct ParsedText;
+
+// Hides every single tilde (a run of one '~' that no backslash escapes) from md4c, which would
+// otherwise strike through text between two of them: only "~~" pairs strike through. The byte it
+// becomes never occurs in UTF-8, so md4c reads it as an ordinary character and it can be told
+// apart where md4c copies text. Returns whether any was hidden.
+bool hideSingleTildes(std::string &text);
+
+// Records md4c's parse of `parsed` (GitHub dialect without bare e-mail links) as operations cut
+// into top-level elements, appended to `out`. `original` is the text as typed, at the same offsets
+// as `parsed` (they differ only where `hideSingleTildes` hid a tilde): what is recorded comes from
+// it. Raw HTML blocks and the alt text of images are left out, since the preview shows neither;
+// entities, breaks and NUL characters become the text they stand for; a code block's text is
+// recorded as typed (tabs included); an image whose address holds text ("data:text/...") becomes
+// that text, and one that holds neither text nor a picture becomes nothing.
+void recordMarkdown(std::string_view parsed, std::string_view original, ParsedText &out);
