@@ -1,6 +1,6 @@
 #include "word_count.h"
 
-#include "platform/text_difference.h"
+#include "platform/utf8_text.h"
 
 namespace {
 
@@ -92,14 +92,11 @@ qsizetype WordCount::readingMinutes(qsizetype units)
 // it counts the same before and after.
 qsizetype RunningWordCount::update(const QString &text)
 {
-    const TextEdit edit = differenceOf(m_text, text);
-    if (!edit.isEmpty()) {
-        const qsizetype from = settledStart(QStringView(text).first(edit.start));
-        const qsizetype reach = settledLength(QStringView(text).sliced(edit.start + edit.added));
-        const qsizetype oldTo = edit.start + edit.removed + reach;
-        const qsizetype newTo = edit.start + edit.added + reach;
-        m_count += WordCount::count(QStringView(text).sliced(from, newTo - from)) -
-                   WordCount::count(QStringView(m_text).sliced(from, oldTo - from));
+    if (const auto edit = findEdit(m_text, text)) {
+        const qsizetype from = settledStart(QStringView(text).first(edit->begin));
+        const qsizetype reach = settledLength(QStringView(text).sliced(edit->newEnd));
+        m_count += WordCount::count(QStringView(text).sliced(from, edit->newEnd + reach - from)) -
+                   WordCount::count(QStringView(m_text).sliced(from, edit->oldEnd + reach - from));
     }
     m_text = text;
     return m_count;
