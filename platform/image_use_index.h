@@ -22,7 +22,8 @@ public:
     };
 
     // Brings the index in line with `document` after the characters [position, position + removed)
-    // became [position, position + added), as QTextDocument::contentsChange reports it.
+    // became [position, position + added), as QTextDocument::contentsChange reports it (which a
+    // document does only once it has a layout).
     Change update(const QTextDocument &document, int position, int removed, int added);
 
     [[nodiscard]] bool contains(const QString &name) const { return m_counts.contains(name); }
