@@ -46,6 +46,9 @@ public:
     [[nodiscard]] int totalRequests() const { return m_totalRequests; }
     [[nodiscard]] int openConnections() const { return m_openConnections; }
     [[nodiscard]] int mostOpenConnections() const { return m_mostOpenConnections; }
+    // The same over every server of the process, since the last reset.
+    [[nodiscard]] static int mostOpenConnectionsOfAll() { return tally().mostOpen; }
+    static void resetConnectionTally() { tally().mostOpen = tally().open; }
 
     // While down, every request is answered with 503.
     void setDown(bool down) { m_down = down; }
@@ -75,6 +78,17 @@ public:
     static QImage widePicture() { return picture(2000, 100, Qt::blue); }
 
 private:
+    struct Tally {
+        int open = 0;
+        int mostOpen = 0;
+    };
+
+    static Tally &tally()
+    {
+        static Tally all;
+        return all;
+    }
+
     struct Answer {
         QPointer<QTcpSocket> socket;
         QByteArray response;
@@ -84,9 +98,11 @@ private:
     {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             m_mostOpenConnections = std::max(m_mostOpenConnections, ++m_openConnections);
+            tally().mostOpen = std::max(tally().mostOpen, ++tally().open);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                 --m_openConnections;
+                --tally().open;
                 m_unread.remove(socket);
                 socket->deleteLater();
             });

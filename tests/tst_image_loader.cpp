@@ -310,17 +310,7 @@ private slots:
             for (int i = 0; i < imagesEach; ++i)
                 addresses << listening.back()->address(QStringLiteral("/picture-%1.png").arg(i));
         }
-        const auto mostOpen = [&listening] {
-            int open = 0;
-            for (const auto &server : listening)
-                open += server->openConnections();
-            return open;
-        };
-        int mostOpenAtOnce = 0;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this,
-                [&] { mostOpenAtOnce = std::max(mostOpenAtOnce, mostOpen()); });
-        watch.start(1ms);
+        ImageTestServer::resetConnectionTally();
         for (const QString &address : std::as_const(addresses))
             loader.request(address);
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -332,6 +322,7 @@ private slots:
         int mostPerServer = 0;
         for (const auto &server : listening)
             mostPerServer = std::max(mostPerServer, server->mostOpenConnections());
+        const int mostOpenAtOnce = ImageTestServer::mostOpenConnectionsOfAll();
         QVERIFY2(std::max(mostOpenAtOnce, mostPerServer) <= allowedOpen,
                  qPrintable(QStringLiteral("%1 open at once").arg(mostOpenAtOnce)));
     }
