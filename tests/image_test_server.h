@@ -5,11 +5,14 @@
 #include <QHostAddress>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <chrono>
+
+#include <sys/socket.h>
 
 // An HTTP server on a loopback address for image tests and benchmarks. It answers by path:
 // "/picture*" with a 40x30 PNG, "/wide*" with a 2000x100 one, "/slow*" with the picture after a
@@ -25,11 +28,15 @@ public:
         connect(&m_server, &QTcpServer::newConnection, this, &ImageTestServer::accept);
     }
 
-    // The connections still open would report their end to a server no longer there.
+    // The connections still open would report their end to a server no longer there; they end
+    // with it.
     ~ImageTestServer() override
     {
-        for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+        for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>()) {
             socket->disconnect(this);
+            tally().sockets.remove(socket);
+        }
+        tally().open -= m_openConnections;
     }
 
     [[nodiscard]] bool isListening() const { return m_server.isListening(); }
@@ -81,6 +88,7 @@ private:
     struct Tally {
         int open = 0;
         int mostOpen = 0;
+        QSet<QTcpSocket *> sockets; // open, of every server
     };
 
     static Tally &tally()
@@ -94,18 +102,32 @@ private:
         QByteArray response;
     };
 
+    // A client that closes one connection and opens another makes both known to the event loop at
+    // once, in either order: the closed ones are ended first, so that the count is true.
     void accept()
     {
+        endClosedConnections();
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             m_mostOpenConnections = std::max(m_mostOpenConnections, ++m_openConnections);
             tally().mostOpen = std::max(tally().mostOpen, ++tally().open);
+            tally().sockets.insert(socket);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                 --m_openConnections;
                 --tally().open;
+                tally().sockets.remove(socket);
                 m_unread.remove(socket);
                 socket->deleteLater();
             });
+        }
+    }
+
+    static void endClosedConnections()
+    {
+        for (QTcpSocket *socket : QSet<QTcpSocket *>(tally().sockets)) {
+            char next;
+            if (::recv(int(socket->socketDescriptor()), &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+                socket->abort();
         }
     }
 

@@ -118,7 +118,8 @@ private slots:
         QVERIFY(samePicture(loaded(loader, address), ImageLoader::placeholder()));
         QVERIFY(!loader.isPending(address));
         QVERIFY(loader.hasFailed(address));
-        QCOMPARE(server.requests(path), 1);
+        // A request given up early may reach the server after the failure.
+        QTRY_COMPARE(server.requests(path), 1);
     }
 
     // While a slow answer is on its way, the event loop keeps running.
