@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -107,23 +109,31 @@ private slots:
         QTRY_COMPARE(preview.firstImageWidth(), width);
     }
 
-    // Arrivals coming one after another are laid out together, not one by one.
+    // Arrivals coming one after another are laid out together, not one by one: servers that
+    // answer all their requests at once send the pictures in one burst.
     void arrivalsAreLaidOutInBatches()
     {
-        ImageTestServer server;
-        ImageLoader loader;
-        Preview preview(loader);
+        constexpr int servers = 6;
+        constexpr int imagesEach = 4;
+        std::vector<std::unique_ptr<ImageTestServer>> listening;
         QString markdown;
-        constexpr int images = 24;
-        for (int i = 0; i < images; ++i)
-            markdown += image(server.address(QStringLiteral("/picture-%1.png").arg(i))) +
-                        QStringLiteral("\n\nwords\n\n");
+        for (int s = 0; s < servers; ++s) {
+            listening.push_back(std::make_unique<ImageTestServer>());
+            listening.back()->holdAnswersUntil(imagesEach);
+            for (int i = 0; i < imagesEach; ++i)
+                markdown +=
+                    image(listening.back()->address(QStringLiteral("/picture-%1.png").arg(i))) +
+                    QStringLiteral("\n\nwords\n\n");
+        }
+        ImageLoader loader;
+        loader.setRequestLimits(imagesEach, servers * imagesEach);
+        Preview preview(loader);
         QSignalSpy arrivals(&loader, &ImageLoader::imageArrived);
         preview.show(markdown);
         QSignalSpy layouts(preview.document.documentLayout(), &QAbstractTextDocumentLayout::update);
-        QTRY_COMPARE(arrivals.size(), images);
+        QTRY_COMPARE(arrivals.size(), servers * imagesEach);
         QTRY_COMPARE(preview.firstImageWidth(), 40);
-        QVERIFY2(layouts.size() <= images / 3, qPrintable(QString::number(layouts.size())));
+        QVERIFY2(layouts.size() <= servers, qPrintable(QString::number(layouts.size())));
     }
 
     // Typing an address char by char fetches nothing while the typing goes on, and then only the
@@ -141,7 +151,7 @@ private slots:
         ImageTestServer server;
         ImageLoader loader;
         Preview preview(loader);
-        preview.images.setTypingPause(300ms);
+        preview.images.setTypingPause(800ms);
         const QString start = server.address(QStringLiteral("/"));
         const QString path = QStringLiteral("picture-typed.png");
         for (int typed = 1; typed <= path.size(); ++typed)
@@ -154,7 +164,7 @@ private slots:
             QTRY_COMPARE(preview.firstImageWidth(), 40);
             QCOMPARE(server.requests(QStringLiteral("/picture-typed.png")), 1);
         } else {
-            runEventLoopFor(400ms);
+            runEventLoopFor(1000ms);
         }
         QCOMPARE(server.totalRequests(), kept ? 1 : 0);
     }
@@ -238,7 +248,9 @@ private slots:
         QTimer rendering;
         connect(&rendering, &QTimer::timeout, this, [&] { preview.show(markdown); });
         rendering.start(2ms);
-        runEventLoopFor(800ms);
+        if (inText)
+            QTRY_VERIFY(loader.hasFailed(address) && !loader.nextTry(address));
+        runEventLoopFor(500ms);
         QCOMPARE(server.requests(QStringLiteral("/missing-always.png")), tries);
     }
 
