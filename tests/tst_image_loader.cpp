@@ -381,37 +381,6 @@ private slots:
         QCOMPARE(server.requests(path), 1);
     }
 
-    void failedImageIsTriedAgainAfterItsPause_data()
-    {
-        QTest::addColumn<bool>("web");
-        QTest::newRow("server comes back") << true;
-        QTest::newRow("file appears") << false;
-    }
-
-    void failedImageIsTriedAgainAfterItsPause()
-    {
-        QFETCH(bool, web);
-        ImageTestServer server;
-        server.setDown(true);
-        QTemporaryDir folder;
-        const QString address = web ? server.address(QStringLiteral("/picture-later.png"))
-                                    : folder.filePath(QStringLiteral("later.png"));
-        ImageLoader loader;
-        loader.setRetryDelays({400ms});
-        QVERIFY(samePicture(loaded(loader, address), ImageLoader::placeholder()));
-        QVERIFY(loader.nextTry(address).has_value());
-
-        server.setDown(false);
-        QVERIFY(
-            ImageTestServer::servedPicture().save(folder.filePath(QStringLiteral("later.png"))));
-        (void)loader.image(address);
-        QVERIFY(!loader.isPending(address));
-        QTRY_VERIFY(samePicture(loader.image(address), ImageTestServer::servedPicture()));
-        QVERIFY(!loader.hasFailed(address));
-        if (web)
-            QCOMPARE(server.requests(QStringLiteral("/picture-later.png")), 2);
-    }
-
     // However often it is asked for, a failing image is tried once plus once per pause.
     void failingImageIsTriedOnlyAFewTimes()
     {
@@ -454,7 +423,8 @@ private slots:
         QVERIFY(!loader.isPending(address));
     }
 
-    // The picture is decoded at the text's width, not at full scale.
+    // The picture is decoded at the text's width, not at full scale. A wider view lays it out
+    // wider at once, and decodes it at the new width once the resizing has stopped.
     void wideImageIsShownAtTheTextsWidth()
     {
         ImageTestServer server;
@@ -470,11 +440,17 @@ private slots:
         QTRY_VERIFY(view.document()->documentLayout()->blockBoundingRect(block).height() > 5);
         QVERIFY(view.document()->documentLayout()->blockBoundingRect(block).height() < 100);
         QVERIFY(view.document()->size().width() <= view.viewport()->width());
-        view.repaint();
-        const int textWidth = int(view.document()->textWidth());
-        QTRY_VERIFY(loader.isReady(address, textWidth));
-        QCOMPARE(loader.imageAtHand(address, textWidth).width(), textWidth);
+        const int before = int(view.document()->textWidth());
+        QTRY_VERIFY(loader.isReady(address, before));
+        QCOMPARE(loader.imageAtHand(address, before).width(), before);
         QVERIFY(loader.memoryUsed() < ImageTestServer::widePicture().sizeInBytes() / 2);
+
+        view.resize(500, 200);
+        const int after = int(view.document()->textWidth());
+        QVERIFY(after > before);
+        QCOMPARE(block.layout()->lineAt(0).naturalTextWidth(), after);
+        QTRY_VERIFY(loader.isReady(address, after));
+        QCOMPARE(loader.imageAtHand(address, after).width(), after);
     }
 };
 

@@ -1,7 +1,6 @@
 #include "image_test_server.h"
 #include "platform/image_loader.h"
 #include "platform/markdown_renderer.h"
-#include "platform/markdown_view.h"
 #include "platform/preview_images.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -36,7 +35,7 @@ void runEventLoopFor(std::chrono::milliseconds duration)
 class Preview
 {
 public:
-    explicit Preview(ImageLoader &loader) : m_renderer(&document), images(&document, &loader)
+    explicit Preview(ImageLoader &loader) : renderer(&document), images(&document, &loader)
     {
         document.setTextWidth(textWidth);
     }
@@ -46,7 +45,7 @@ public:
     {
         if (typed)
             images.noteTypedChange();
-        m_renderer.render(markdown, MarkdownStyleSheet());
+        renderer.render(markdown, MarkdownStyleSheet());
         images.documentRendered();
         layOut();
     }
@@ -65,11 +64,7 @@ public:
     }
 
     QTextDocument document;
-
-private:
-    MarkdownRenderer m_renderer;
-
-public:
+    MarkdownRenderer renderer;
     PreviewImages images;
 };
 
@@ -252,29 +247,6 @@ private slots:
             QTRY_VERIFY(loader.hasFailed(address) && !loader.nextTry(address));
         runEventLoopFor(500ms);
         QCOMPARE(server.requests(QStringLiteral("/missing-always.png")), tries);
-    }
-
-    // A wider view lays its pictures out wider at once, and decodes them at the new width once
-    // the resizing has stopped.
-    void resizedViewShowsPicturesAtItsNewWidth()
-    {
-        ImageTestServer server;
-        ImageLoader loader;
-        const QString address = server.address(QStringLiteral("/wide.png"));
-        MarkdownView view(nullptr, &loader);
-        view.resize(300, 200);
-        view.showMarkdown(image(address), MarkdownStyleSheet());
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const int before = int(view.document()->textWidth());
-        QTRY_VERIFY(loader.isReady(address, before));
-        view.resize(500, 200);
-        const int after = int(view.document()->textWidth());
-        QVERIFY(after > before);
-        const QTextBlock block = view.document()->findBlockByNumber(1);
-        QCOMPARE(block.layout()->lineAt(0).naturalTextWidth(), after);
-        QTRY_VERIFY(loader.isReady(address, after));
-        QCOMPARE(loader.imageAtHand(address, after).width(), after);
     }
 };
 
