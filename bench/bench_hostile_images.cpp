@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -72,23 +73,35 @@ QString imagePost(const QStringList &addresses)
     return post;
 }
 
-// The longest time the UI thread went without turning its event loop, while it lives.
+// Time this thread has run, in ms: unlike the time on the clock, it does not grow while other
+// processes have the processor.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest the UI thread worked without turning its event loop, while it lives: its own
+// processor time between two turns, so that a busy machine does not count.
 class StallWatch
 {
 public:
-    StallWatch()
+    StallWatch() : m_lastTurn(threadCpuMs())
     {
-        m_since.start();
-        QObject::connect(&m_ticker, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_since.restart()); });
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const double now = threadCpuMs();
+            m_longest = std::max(m_longest, now - m_lastTurn);
+            m_lastTurn = now;
+        });
         m_ticker.start(5ms);
     }
-    [[nodiscard]] qint64 longestMs() const { return m_longest; }
+    [[nodiscard]] double longestMs() const { return m_longest; }
 
 private:
     QTimer m_ticker;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
+    double m_lastTurn;
+    double m_longest = 0;
 };
 
 // A picture of the given side that compresses well, so that serving it is cheap and decoding it
@@ -118,10 +131,11 @@ void measureLargeImages()
     ImageLoader loader;
     MarkdownView view(nullptr, &loader);
     view.resize(800, 600);
-    StallWatch stalls;
     view.showMarkdown(imagePost(addresses), MarkdownStyleSheet());
     view.show();
     (void)QTest::qWaitForWindowExposed(&view);
+    // Watched once the window is up: the first window of a process takes its time, pictures or not.
+    StallWatch stalls;
     runUntil([&] { return allLoaded(loader, addresses); }, 300s);
     view.grab();
     runUntil([] { return false; }, 500ms);
@@ -131,7 +145,7 @@ void measureLargeImages()
     BenchSupport::report("hostile_images_rss_mb", BenchSupport::residentMegabytes(), "MB");
     BenchSupport::report("hostile_images_large_widest_decoded", widest, "px");
     BenchSupport::report("hostile_images_rss_before_mb", before, "MB");
-    BenchSupport::report("hostile_images_large_longest_stall_ms", double(stalls.longestMs()), "ms");
+    BenchSupport::report("hostile_images_large_longest_ui_turn_ms", stalls.longestMs(), "ms");
 }
 
 void measureManyHosts()
@@ -181,6 +195,7 @@ void measureKeystrokesAmongManyImages()
     (void)QTest::qWaitForWindowExposed(&view);
     StallWatch stalls;
     std::vector<double> renders;
+    std::vector<double> renderCpu;
     std::vector<double> waits;
     QTimer typist;
     QElapsedTimer sinceKey;
@@ -195,7 +210,9 @@ void measureKeystrokesAmongManyImages()
                 post += u'x';
                 QElapsedTimer render;
                 render.start();
+                const double cpuBefore = threadCpuMs();
                 view.showMarkdown(post, MarkdownStyleSheet());
+                renderCpu.push_back(threadCpuMs() - cpuBefore);
                 renders.push_back(double(render.nsecsElapsed()) / 1e6);
             },
             Qt::QueuedConnection);
@@ -204,9 +221,11 @@ void measureKeystrokesAmongManyImages()
     runUntil([&] { return int(renders.size()) >= keystrokeCount; }, 300s);
     typist.stop();
     BenchSupport::report("hostile_images_10000_keystroke_ms", BenchSupport::median(renders), "ms");
+    BenchSupport::report("hostile_images_10000_keystroke_cpu_ms", BenchSupport::median(renderCpu),
+                         "ms");
     BenchSupport::report("hostile_images_10000_keystroke_wait_max_ms",
                          waits.empty() ? -1 : *std::max_element(waits.begin(), waits.end()), "ms");
-    BenchSupport::report("hostile_images_10000_longest_stall_ms", double(stalls.longestMs()), "ms");
+    BenchSupport::report("hostile_images_10000_longest_ui_turn_ms", stalls.longestMs(), "ms");
     BenchSupport::report("hostile_images_10000_loaded_while_typing", arrived, "images");
 }
 
