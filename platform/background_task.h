@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
@@ -19,24 +20,34 @@ template <typename Result> struct Outcome {
     QString failure;
 };
 
-// Runs `work` on a worker thread and hands what it came to to `done` on the UI thread; nothing
-// arrives once `owner` is gone. `work` reports failure by throwing a std::exception.
+// Runs `work` on a thread of `pool` and hands what it came to to `done` on the UI thread; nothing
+// arrives once `owner` is gone. `work` reports failure by throwing a std::exception. Work that may
+// wait on something outside the process (a slow disk, a hostile file) gets a pool of its own, so
+// that it never holds up the rest of the application's background work.
 template <typename Result>
-void run(QObject *owner, std::function<Result()> work,
-         std::function<void(const Outcome<Result> &)> done)
+void runOn(QThreadPool *pool, QObject *owner, std::function<Result()> work,
+           std::function<void(const Outcome<Result> &)> done)
 {
     auto *watcher = new QFutureWatcher<Outcome<Result>>(owner);
     QObject::connect(watcher, &QFutureWatcher<Outcome<Result>>::finished, owner, [watcher, done] {
         watcher->deleteLater();
         done(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([work = std::move(work)]() -> Outcome<Result> {
+    watcher->setFuture(QtConcurrent::run(pool, [work = std::move(work)]() -> Outcome<Result> {
         try {
             return {work(), {}};
         } catch (const std::exception &failure) {
             return {std::nullopt, QString::fromUtf8(failure.what())};
         }
     }));
+}
+
+// As runOn, on the application's shared pool.
+template <typename Result>
+void run(QObject *owner, std::function<Result()> work,
+         std::function<void(const Outcome<Result> &)> done)
+{
+    runOn<Result>(QThreadPool::globalInstance(), owner, std::move(work), std::move(done));
 }
 
 // As run, for work whose failure nobody is told of: it goes to reportUnhandled and `done` is

@@ -1,20 +1,22 @@
 #include "image_loader.h"
 
+#include "background_task.h"
+#include "image_decoding.h"
+#include "web_fetcher.h"
+
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QDir>
 #include <QPainter>
-#include <QPointer>
-#include <QThreadPool>
-#include <QUrl>
 
 namespace {
 
-constexpr std::chrono::milliseconds defaultTransferTimeout{30000};
-// A larger answer is no picture for a preview; it is dropped instead of filling the memory.
-constexpr qint64 maxDownloadBytes = 64 * 1024 * 1024;
+constexpr qint64 defaultMemoryLimit = 256 * 1024 * 1024;
+// Decoding holds a picture at full scale for a moment; two at a time bound that memory.
+constexpr int decodingThreads = 2;
 constexpr int placeholderSize = 24;
+
+const std::vector<std::chrono::milliseconds> defaultRetryDelays{
+    std::chrono::seconds(5), std::chrono::seconds(20), std::chrono::seconds(60)};
 
 bool hasScheme(const QString &address, QLatin1StringView scheme)
 {
@@ -27,48 +29,12 @@ bool isWebAddress(const QString &address)
            hasScheme(address, QLatin1StringView("https:"));
 }
 
-// What a picture that is neither loaded nor missing looks like: nothing at all.
-QImage nothing()
+// Decoding an address or a packaged resource again gives the same failure; a file may appear and
+// a server come back.
+bool mayChange(const QString &key)
 {
-    QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-// "data:[<type>][;base64],<payload>": an image type gives its picture, any other type nothing.
-QImage dataImage(const QString &address)
-{
-    const qsizetype comma = address.indexOf(u',');
-    if (comma < 0)
-        return ImageLoader::placeholder();
-    const QString meta = address.mid(5, comma - 5);
-    const QString type = meta.section(u';', 0, 0).trimmed();
-    if (!type.startsWith(QLatin1StringView("image/"), Qt::CaseInsensitive))
-        return nothing();
-    const QString payload = address.mid(comma + 1);
-    const QByteArray bytes = meta.endsWith(QLatin1StringView(";base64"), Qt::CaseInsensitive)
-                                 ? QByteArray::fromBase64(payload.toLatin1())
-                                 : QByteArray::fromPercentEncoding(payload.toUtf8());
-    const QImage image = QImage::fromData(bytes);
-    return image.isNull() ? ImageLoader::placeholder() : image;
-}
-
-QImage resourceImage(const QString &address)
-{
-    QString path = QUrl(address).path();
-    while (path.startsWith(u'/'))
-        path.remove(0, 1);
-    const QImage image(QStringLiteral(":/") + path);
-    return image.isNull() ? ImageLoader::placeholder() : image;
-}
-
-QImage fileImage(const QString &address)
-{
-    const QString path = hasScheme(address, QLatin1StringView("file:"))
-                             ? QUrl(address).toLocalFile()
-                             : QUrl::fromPercentEncoding(address.toUtf8());
-    const QImage image(path);
-    return image.isNull() ? ImageLoader::placeholder() : image;
+    return !hasScheme(key, QLatin1StringView("data:")) &&
+           !hasScheme(key, QLatin1StringView("resource:"));
 }
 
 } // namespace
@@ -80,44 +46,108 @@ ImageLoader &ImageLoader::shared()
 }
 
 ImageLoader::ImageLoader(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)),
-      m_transferTimeout(defaultTransferTimeout)
+    : QObject(parent), m_fetcher(new WebFetcher(this)), m_cache(defaultMemoryLimit),
+      m_retryDelays(defaultRetryDelays)
 {
+    m_workers.setMaxThreadCount(decodingThreads);
 }
 
-ImageLoader::~ImageLoader() = default;
+// The fetcher goes first: an answer arriving while the rest is taken down would find it gone.
+ImageLoader::~ImageLoader()
+{
+    delete m_fetcher;
+}
 
 QString ImageLoader::cacheKey(const QString &address)
 {
     return address.section(u'#', 0, 0);
 }
 
-QImage ImageLoader::image(const QString &address)
+QImage ImageLoader::image(const QString &address, int maxWidth)
+{
+    request(address, maxWidth);
+    const QImage picture = imageAtHand(address, maxWidth);
+    return picture.isNull() ? placeholder() : picture;
+}
+
+void ImageLoader::request(const QString &address, int maxWidth)
 {
     const QString key = cacheKey(address);
-    if (isWebAddress(key)) {
-        const auto fetched = m_fetched.constFind(key);
-        if (fetched != m_fetched.cend())
-            return fetched->isNull() ? placeholder() : *fetched;
-        if (!m_inFlight.contains(key))
-            fetch(key);
-        return placeholder();
-    }
-    if (hasScheme(key, QLatin1StringView("data:")))
-        return dataImage(key);
-    if (hasScheme(key, QLatin1StringView("resource:")))
-        return resourceImage(key);
-    return fileImage(key);
+    const int width = decodeWidth(key, maxWidth);
+    if (!m_cache.holdsPicture(key, width) && !m_loading.contains(key) && mayTry(key))
+        startLoad(key, width);
+}
+
+QImage ImageLoader::imageAtHand(const QString &address, int maxWidth)
+{
+    const QString key = cacheKey(address);
+    const int width = decodeWidth(key, maxWidth);
+    const QImage picture = m_cache.picture(key, width);
+    return picture.isNull() ? m_cache.nearestPicture(key, width) : picture;
+}
+
+bool ImageLoader::isReady(const QString &address, int maxWidth) const
+{
+    const QString key = cacheKey(address);
+    return m_cache.holdsPicture(key, decodeWidth(key, maxWidth));
 }
 
 bool ImageLoader::isPending(const QString &address) const
 {
-    return m_inFlight.contains(cacheKey(address));
+    return m_loading.contains(cacheKey(address));
+}
+
+bool ImageLoader::hasFailed(const QString &address) const
+{
+    const QString key = cacheKey(address);
+    return m_failures.contains(key) && !m_loading.contains(key);
+}
+
+std::optional<ImageLoader::Clock::time_point> ImageLoader::nextTry(const QString &address) const
+{
+    const QString key = cacheKey(address);
+    const auto failure = m_failures.constFind(key);
+    if (failure == m_failures.cend() || !mayChange(key) ||
+        size_t(failure->count) > m_retryDelays.size())
+        return std::nullopt;
+    return failure->last + m_retryDelays[size_t(failure->count) - 1];
+}
+
+bool ImageLoader::needsFetch(const QString &address) const
+{
+    const QString key = cacheKey(address);
+    return isWebAddress(key) && !m_cache.holds(key) && !m_loading.contains(key) && mayTry(key);
+}
+
+std::optional<QSize> ImageLoader::naturalSize(const QString &address) const
+{
+    const auto size = m_naturalSizes.constFind(cacheKey(address));
+    return size == m_naturalSizes.cend() ? std::nullopt : std::optional<QSize>(*size);
 }
 
 void ImageLoader::setTransferTimeout(std::chrono::milliseconds timeout)
 {
-    m_transferTimeout = timeout;
+    m_fetcher->setStallTimeout(timeout);
+}
+
+void ImageLoader::setRequestLimits(int perServer, int total)
+{
+    m_fetcher->setLimits(perServer, total);
+}
+
+void ImageLoader::setRetryDelays(std::vector<std::chrono::milliseconds> delays)
+{
+    m_retryDelays = std::move(delays);
+}
+
+void ImageLoader::setMemoryLimit(qint64 bytes)
+{
+    m_cache.setLimit(bytes);
+}
+
+qint64 ImageLoader::memoryUsed() const
+{
+    return m_cache.usedBytes();
 }
 
 QImage ImageLoader::placeholder()
@@ -133,43 +163,84 @@ QImage ImageLoader::placeholder()
     return image;
 }
 
-void ImageLoader::fetch(const QString &key)
+// A picture no wider than asked for is decoded at full scale, whatever width it is asked at.
+int ImageLoader::decodeWidth(const QString &key, int maxWidth) const
 {
-    QNetworkRequest request{QUrl(key)};
-    request.setTransferTimeout(int(m_transferTimeout.count()));
-    QNetworkReply *reply = m_network->get(request);
-    m_inFlight.insert(key, reply);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maxDownloadBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, key, reply] { finishFetch(key, reply); });
+    const auto natural = m_naturalSizes.constFind(key);
+    return natural != m_naturalSizes.cend() && natural->width() <= maxWidth ? 0 : maxWidth;
 }
 
-// Decoding a large picture takes a while; it runs on a worker thread and the result comes back to
-// this thread, unless the loader is gone by then.
-void ImageLoader::finishFetch(const QString &key, QNetworkReply *reply)
+bool ImageLoader::mayTry(const QString &key) const
 {
-    reply->deleteLater();
-    m_inFlight.insert(key, nullptr);
-    if (reply->error() != QNetworkReply::NoError) {
-        deliver(key, QImage());
+    if (!m_failures.contains(key))
+        return true;
+    const std::optional<Clock::time_point> next = nextTry(key);
+    return next && Clock::now() >= *next;
+}
+
+void ImageLoader::startLoad(const QString &key, int width)
+{
+    m_loading.insert(key);
+    if (isWebAddress(key)) {
+        fetch(key, width);
         return;
     }
-    const QByteArray bytes = reply->readAll();
-    const QPointer<ImageLoader> loader(this);
-    QThreadPool::globalInstance()->start([bytes, key, loader] {
-        const QImage image = QImage::fromData(bytes);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [image, key, loader] {
-            if (loader)
-                loader->deliver(key, image);
+    BackgroundTask::runOn<ImageDecoding::Decoded>(
+        &m_workers, this,
+        [key, width, baseDirectory = QDir::currentPath()] {
+            return ImageDecoding::load(key, width, baseDirectory);
+        },
+        [this, key, width](const BackgroundTask::Outcome<ImageDecoding::Decoded> &outcome) {
+            if (outcome.result)
+                finishLoad(key, width, outcome.result->picture, outcome.result->naturalSize);
+            else
+                finishLoad(key, width, std::nullopt, {});
         });
-    });
 }
 
-void ImageLoader::deliver(const QString &key, const QImage &image)
+// A web answer is kept beside its pictures, so that another width needs no second fetch.
+void ImageLoader::fetch(const QString &key, int width)
 {
-    m_inFlight.remove(key);
-    m_fetched.insert(key, image);
+    const QByteArray kept = m_cache.encoded(key);
+    if (!kept.isEmpty()) {
+        decodeFetched(key, width, kept);
+        return;
+    }
+    m_fetcher->fetch(key, ImageDecoding::maxSourceBytes,
+                     [this, key, width](const std::optional<QByteArray> &body) {
+                         if (body)
+                             decodeFetched(key, width, *body);
+                         else
+                             finishLoad(key, width, std::nullopt, {});
+                     });
+}
+
+void ImageLoader::decodeFetched(const QString &key, int width, const QByteArray &bytes)
+{
+    BackgroundTask::runOn<ImageDecoding::Decoded>(
+        &m_workers, this, [bytes, width] { return ImageDecoding::decode(bytes, width); },
+        [this, key, width, bytes](const BackgroundTask::Outcome<ImageDecoding::Decoded> &outcome) {
+            if (!outcome.result) {
+                finishLoad(key, width, std::nullopt, {});
+                return;
+            }
+            m_cache.insertEncoded(key, bytes);
+            finishLoad(key, width, outcome.result->picture, outcome.result->naturalSize);
+        });
+}
+
+void ImageLoader::finishLoad(const QString &key, int width, const std::optional<QImage> &picture,
+                             QSize naturalSize)
+{
+    m_loading.remove(key);
+    if (picture) {
+        m_failures.remove(key);
+        m_naturalSizes.insert(key, naturalSize);
+        m_cache.insertPicture(key, decodeWidth(key, width), *picture);
+    } else {
+        Failure &failure = m_failures[key];
+        ++failure.count;
+        failure.last = Clock::now();
+    }
     emit imageArrived(key);
 }
