@@ -52,7 +52,7 @@ void ContentView::_getData()
 {
     SettingsStore::obtain(this, [this](SettingsStore &store) {
         if (const auto draft = store.value(draftKey))
-            _controller->setText(*draft);
+            showWholeText([this, &draft] { _controller->setText(*draft); });
         m_session->restore(store, _controller->text());
     });
 }
@@ -63,8 +63,18 @@ void ContentView::_saveData()
         this, [this](SettingsStore &store) { store.setValue(draftKey, _controller->text()); });
 }
 
+// A restored or opened text shows its pictures at once; a typed one only once an address stands.
+void ContentView::showWholeText(const std::function<void()> &setText)
+{
+    m_settingWholeText = true;
+    setText();
+    m_settingWholeText = false;
+}
+
 void ContentView::showText(const QString &text)
 {
+    if (!m_settingWholeText)
+        m_preview->noteTypedChange();
     _markdownText = text;
     m_preview->setData(_markdownText);
     m_status->showText(_markdownText);
@@ -74,6 +84,8 @@ void ContentView::openPost(const QString &folder, const QString &fileName,
                            const PostFile::Post &post)
 {
     m_session->remember(folder, fileName, post.stamp, post.text);
-    _controller->setValue({post.text, TextSelection::collapsed(0), TextRange{}});
+    showWholeText([this, &post] {
+        _controller->setValue({post.text, TextSelection::collapsed(0), TextRange{}});
+    });
     m_preview->scrollToTop();
 }

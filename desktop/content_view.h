@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class MarkdownTextInput;
 class MarkdownWidget;
 class PostSession;
@@ -40,6 +42,7 @@ private:
     void _getData();
     void _saveData();
     void showText(const QString &text);
+    void showWholeText(const std::function<void()> &setText);
 
     QString _markdownText;
     TextHolder *_controller;
@@ -49,4 +52,5 @@ private:
     MarkdownWidget *m_preview;
     PostSession *m_session;
     StatusLine *m_status;
+    bool m_settingWholeText = false;
 };

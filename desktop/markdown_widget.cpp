@@ -82,6 +82,11 @@ void MarkdownWidget::scrollToTop()
     m_view->verticalScrollBar()->setValue(0);
 }
 
+void MarkdownWidget::noteTypedChange()
+{
+    m_view->noteTypedChange();
+}
+
 void MarkdownWidget::rebuild()
 {
     m_background = _getBackgroundColor();

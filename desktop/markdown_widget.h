@@ -27,6 +27,8 @@ public:
     void setStyleMode(int styleMode);
     // Shows the start of the text.
     void scrollToTop();
+    // The next `setData` comes from typing (see MarkdownView::noteTypedChange).
+    void noteTypedChange();
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

@@ -113,6 +113,12 @@ void MarkdownView::setLinkTapHandler(LinkTapHandler handler)
 void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleSheet &sheet)
 {
     m_renderer.render(markdown, sheet);
+    m_images->documentRendered();
+}
+
+void MarkdownView::noteTypedChange()
+{
+    m_images->noteTypedChange();
 }
 
 qreal MarkdownView::naturalWidth(qreal limit) const

@@ -28,6 +28,9 @@ public:
 
     // Shows `markdown` drawn with `sheet`; see MarkdownRenderer::render.
     void showMarkdown(const QString &markdown, const MarkdownStyleSheet &sheet);
+    // The next text comes from typing: web addresses new in it are fetched only once they have
+    // stood still for a moment, so a half-typed address is never asked for.
+    void noteTypedChange();
 
     // How wide the content would be if no line had to wrap, as far as it is laid out; `limit`
     // when it would be at least that wide, or when it takes all the width it gets (tables,
