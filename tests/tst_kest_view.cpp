@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString pathKey = QStringLiteral("kest_path");
@@ -80,6 +82,8 @@ private slots:
     void unreadablePostKeepsThePreview_data();
     void unreadablePostKeepsThePreview();
     void postWithAMalformedNameIsListedAndShown();
+    void postsThatCannotBeShownNeverBlock_data();
+    void postsThatCannotBeShownNeverBlock();
 };
 
 void TestKestView::withoutFolderTheListStaysEmpty()
@@ -220,6 +224,48 @@ void TestKestView::postWithAMalformedNameIsListedAndShown()
     browser.tap(0);
     QVERIFY(shown.wait(5000));
     QCOMPARE(browser.view->preview()->data(), QStringLiteral("# legacy name"));
+}
+
+void TestKestView::postsThatCannotBeShownNeverBlock_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a 200 MB post names its size") << "large"
+                                                  << "> 文章过大（200 MB），无法预览";
+    QTest::newRow("a pipe is never read") << "fifo"
+                                          << "# before";
+}
+
+// A post is outside input: a huge file is not read whole, a pipe is not waited on.
+void TestKestView::postsThatCannotBeShownNeverBlock()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, shown);
+    Browser browser({QStringLiteral("before.md")});
+    const QString path = browser.blog.filePath(QStringLiteral("post.md"));
+    if (kind == QStringLiteral("large")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(200) << 20)); // sparse: no 200 MB written
+    } else {
+        writeFile(path, "listed as a file first");
+    }
+    browser.openAndWaitForList();
+    QCOMPARE(listed(*browser.view), QStringList({"post.md", "before.md"}));
+    QSignalSpy shownPost(browser.view.get(), &KestView::postShown);
+    browser.tap(1);
+    QVERIFY(shownPost.wait(5000));
+    if (kind == QStringLiteral("fifo")) {
+        QFile::remove(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    StderrCapture stderrCapture;
+    browser.tap(0);
+    if (kind == QStringLiteral("large"))
+        QVERIFY(shownPost.wait(5000));
+    else
+        QTRY_VERIFY(stderrCapture.text().contains(QStringLiteral("不是普通文件")));
+    QCOMPARE(browser.view->content(), shown);
 }
 
 QTEST_MAIN(TestKestView)
