@@ -233,7 +233,7 @@ void TestKestView::postsThatCannotBeShownNeverBlock_data()
     QTest::newRow("a 200 MB post names its size") << "large"
                                                   << "> 文章过大（200 MB），无法预览";
     QTest::newRow("a pipe is never read") << "fifo"
-                                          << "# before";
+                                          << "# before.md";
 }
 
 // A post is outside input: a huge file is not read whole, a pipe is not waited on.
