@@ -1,5 +1,6 @@
 #include "markdown_document_writer.h"
 
+#include "markdown_box.h"
 #include "markdown_recording.h"
 
 #include <md4c.h>
@@ -17,9 +18,9 @@
 
 namespace {
 
-// Quote boxes nested deeper than this are drawn inside the deepest one: Qt lays frames out
-// recursively, and a line of 50,000 ">" must not exhaust the stack.
-constexpr int maxQuoteFrames = 16;
+// Quote boxes nested deeper than this are drawn inside the deepest one, so that a line of 50,000
+// ">" neither indents its text out of sight nor costs a walk of that depth per block.
+constexpr int maxQuoteBoxes = 16;
 // Lists nested deeper than this are indented no further.
 constexpr int maxIndentLevel = 16;
 // Table columns beyond this are not shown: Qt's table layout grows costly with every column, and a
@@ -38,14 +39,31 @@ QTextCharFormat charFormat(const TextStyle &style)
     return format;
 }
 
-QTextFrameFormat boxFrame(const BoxDecoration &box, qreal padding)
+// An empty block as tall as a box's inset, at the top or bottom of the box.
+QTextBlockFormat boxEdge(qreal inset)
 {
-    QTextFrameFormat format;
-    format.setPadding(padding + box.borderWidth);
+    QTextBlockFormat format = spacerBlockFormat();
+    format.setLineHeight(inset, QTextBlockFormat::FixedHeight);
+    return format;
+}
+
+QTextBlockFormat boxOpening(const BoxDecoration &box, qreal padding, bool code)
+{
+    QTextBlockFormat format = boxEdge(padding + box.borderWidth);
+    format.setProperty(MarkdownProperty::boxInset, padding + box.borderWidth);
     format.setProperty(MarkdownProperty::boxBackground, box.background);
     format.setProperty(MarkdownProperty::boxBorderWidth, box.borderWidth);
     format.setProperty(MarkdownProperty::boxBorderColor, box.borderColor);
     format.setProperty(MarkdownProperty::boxCornerRadius, box.cornerRadius);
+    if (code)
+        format.setProperty(MarkdownProperty::codeBox, true);
+    return format;
+}
+
+QTextBlockFormat boxClosing(const BoxDecoration &box, qreal padding)
+{
+    QTextBlockFormat format = boxEdge(padding + box.borderWidth);
+    format.setProperty(MarkdownProperty::boxClosing, true);
     return format;
 }
 
@@ -112,7 +130,6 @@ Qt::Alignment cellAlignment(unsigned align, Qt::Alignment unspecified)
     }
 }
 
-// Writes one top-level element at a time through a cursor. Every element starts with a block of
 } // namespace
 
 QTextBlockFormat spacerBlockFormat()
@@ -130,8 +147,10 @@ SheetFormats::SheetFormats(const MarkdownStyleSheet &effectiveSheet) : sheet(eff
 
     codeLineBlock.setNonBreakableLines(true);
     codeLineChar = charFormat(sheet.codeBlock);
-    codeFrame = boxFrame(sheet.codeBlockDecoration, sheet.codeBlockPadding);
-    quoteFrame = boxFrame(sheet.blockquoteDecoration, sheet.blockquotePadding);
+    codeOpening = boxOpening(sheet.codeBlockDecoration, sheet.codeBlockPadding, true);
+    codeClosing = boxClosing(sheet.codeBlockDecoration, sheet.codeBlockPadding);
+    quoteOpening = boxOpening(sheet.blockquoteDecoration, sheet.blockquotePadding, false);
+    quoteClosing = boxClosing(sheet.blockquoteDecoration, sheet.blockquotePadding);
 
     table.setBorder(sheet.tableBorderWidth);
     table.setBorderBrush(sheet.tableBorderColor);
@@ -148,7 +167,8 @@ SheetFormats::SheetFormats(const MarkdownStyleSheet &effectiveSheet) : sheet(eff
     bulletChar = charFormat(sheet.listBullet);
 }
 
-// its own and ends with a root-level block (frames are followed by a spacer), so elements can be
+// Writes one top-level element at a time through a cursor. Every element starts with a block of
+// its own and ends with a root-level block (tables are followed by a spacer), so elements can be
 // removed and written again independently of their neighbours.
 class ElementWriter
 {
@@ -159,11 +179,10 @@ public:
     {
     }
 
-    // Writes `ops` in new blocks after the cursor's block and leaves the cursor at the end of the
-    // element's last block. The first element of the document gets no spacing above it.
-    // Lists, frames and tables written so far.
+    // Lists, boxes and tables written so far.
     [[nodiscard]] int objectsCreated() const { return m_objectsCreated; }
 
+    // See MarkdownDocumentWriter::write.
     void write(std::string_view ops, bool firstInDocument)
     {
         m_stack.assign(1, Container(Kind::document));
@@ -171,7 +190,8 @@ public:
         m_pendingSpacing = 0;
         m_blockFresh = false;
         m_quoteDepth = 0;
-        m_quoteFrames = 0;
+        m_boxes.clear();
+        m_tableDepth = 0;
         m_inCode = false;
         m_skippingCell = false;
         closeLeaf();
@@ -190,7 +210,8 @@ private:
         Kind kind;
         bool hadChild = false;
         int level = 0;               // list, item: nesting level inside the innermost box
-        QTextFrame *frame = nullptr; // quote (when boxed), table
+        bool boxed = false;          // quote: drawn as a box of its own
+        QTextFrame *frame = nullptr; // table
         // list
         bool ordered = false;
         unsigned start = 1;
@@ -357,22 +378,70 @@ private:
         for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
             if (it->kind == Kind::item || it->kind == Kind::list)
                 return it->kind == Kind::item ? it->level : it->level - 1;
-            if (it->frame)
+            if (it->frame || it->boxed)
                 return 0;
         }
         return 0;
     }
 
-    // A new block after the cursor's block, or the fresh empty block a frame or cell starts with.
+    // A new block after the cursor's block, or the fresh empty block a table cell starts with.
+    // Inside a box it is inset by the box and remembers where the box opens.
     void newBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat)
     {
+        const QTextBlockFormat placed =
+            m_boxes.empty() || m_tableDepth > 0 ? format : boxed(format);
         if (m_blockFresh) {
-            c.setBlockFormat(format);
+            c.setBlockFormat(placed);
             c.setBlockCharFormat(charFormat);
             m_blockFresh = false;
         } else {
-            c.insertBlock(format, charFormat);
+            c.insertBlock(placed, charFormat);
         }
+        rememberBox();
+    }
+
+    // The cursor's block remembers how many blocks back its innermost box opens.
+    void rememberBox()
+    {
+        if (!m_boxes.empty())
+            c.block().setUserState(c.block().blockNumber() - m_boxes.back().opening.blockNumber());
+    }
+
+    [[nodiscard]] QTextBlockFormat boxed(QTextBlockFormat format) const
+    {
+        format.setLeftMargin(m_boxes.back().contentLeft);
+        format.setRightMargin(m_boxes.back().rightInset);
+        return format;
+    }
+
+    // Where blocks outside any list start, and how far they stay from the right edge.
+    [[nodiscard]] qreal contentLeft() const
+    {
+        return m_boxes.empty() ? 0 : m_boxes.back().contentLeft;
+    }
+    [[nodiscard]] qreal rightInset() const
+    {
+        return m_boxes.empty() ? 0 : m_boxes.back().rightInset;
+    }
+
+    // A box opens with an empty block as tall as its inset, which carries its look.
+    void openBox(QTextBlockFormat opening)
+    {
+        const qreal spacing = takeSpacing();
+        if (spacing > 0)
+            opening.setTopMargin(spacing);
+        const qreal left = contentLeft() + indentLevel() * s.listIndent;
+        const qreal inset = opening.doubleProperty(MarkdownProperty::boxInset);
+        opening.setProperty(MarkdownProperty::boxLeft, left);
+        newBlock(opening, f.spacerChar);
+        m_boxes.push_back({c.block(), left + inset, rightInset() + inset});
+    }
+
+    void closeBox(const QTextBlockFormat &closing)
+    {
+        newBlock(closing, f.spacerChar);
+        MarkdownBox::close(m_boxes.back().opening, c.block());
+        m_boxes.pop_back();
     }
 
     void createBlock(QTextBlockFormat format, const QTextCharFormat &charFormat)
@@ -383,42 +452,32 @@ private:
         newBlock(format, charFormat);
     }
 
-    // Frames and tables start below a spacer block, so that the block before them keeps its own
-    // end.
-    QTextFrame *openFrame(QTextFrameFormat format)
-    {
-        placeBox(format);
-        newBlock(f.spacerBlock, f.spacerChar);
-        QTextFrame *frame = c.insertFrame(format);
-        ++m_objectsCreated;
-        m_blockFresh = true;
-        return frame;
-    }
-
-    void placeBox(QTextFrameFormat &format)
+    void placeTable(QTextFrameFormat &format)
     {
         const qreal spacing = takeSpacing();
         if (spacing > 0)
             format.setTopMargin(spacing);
-        if (const int level = indentLevel(); level > 0)
-            format.setLeftMargin(level * s.listIndent);
+        if (const qreal left = contentLeft() + indentLevel() * s.listIndent; left > 0)
+            format.setLeftMargin(left);
+        if (const qreal right = rightInset(); right > 0)
+            format.setRightMargin(right);
     }
 
+    // Tables are followed by a spacer block, so that the element ends at the root level.
     void closeFrame(QTextFrame *frame)
     {
-        if (m_blockFresh) // nothing was written into it
-            newBlock(f.spacerBlock, f.spacerChar);
         c.setPosition(frame->lastPosition() + 1);
-        c.setBlockFormat(f.spacerBlock);
+        c.setBlockFormat(m_boxes.empty() ? f.spacerBlock : boxed(f.spacerBlock));
         c.setBlockCharFormat(f.spacerChar);
+        rememberBox();
     }
 
     void openQuote()
     {
         Container quote(Kind::quote);
-        if (m_quoteFrames < maxQuoteFrames) {
-            quote.frame = openFrame(f.quoteFrame);
-            ++m_quoteFrames;
+        if (m_boxes.size() < size_t(maxQuoteBoxes)) {
+            openBox(f.quoteOpening);
+            quote.boxed = true;
         }
         ++m_quoteDepth;
         m_stack.push_back(quote);
@@ -429,10 +488,8 @@ private:
         const Container quote = m_stack.back();
         m_stack.pop_back();
         --m_quoteDepth;
-        if (quote.frame) {
-            closeFrame(quote.frame);
-            --m_quoteFrames;
-        }
+        if (quote.boxed)
+            closeBox(f.quoteClosing);
     }
 
     void openList(bool ordered, unsigned start)
@@ -649,18 +706,18 @@ private:
         else
             segments.push_back({code, f.codeLineChar});
 
-        QTextFrame *frame = openFrame(f.codeFrame);
+        openBox(f.codeOpening);
         newBlock(f.codeLineBlock, f.codeLineChar);
         for (const StyledSegment &segment : segments) {
             const QStringList lines = segment.text.split(u'\n');
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 if (i > 0)
-                    c.insertBlock(f.codeLineBlock, f.codeLineChar);
+                    newBlock(f.codeLineBlock, f.codeLineChar);
                 if (!lines[i].isEmpty())
                     c.insertText(inlineText(lines[i]), segment.format);
             }
         }
-        closeFrame(frame);
+        closeBox(f.codeClosing);
     }
 
     void openTable(int rows, int columns)
@@ -670,9 +727,10 @@ private:
         format.setColumnWidthConstraints(
             QList<QTextLength>(shown, QTextLength(QTextLength::PercentageLength, 100.0 / shown)));
         format.setHeaderRowCount(1);
-        placeBox(format);
+        placeTable(format);
         newBlock(f.spacerBlock, f.spacerChar);
         QTextTable *table = c.insertTable(rows, shown, format);
+        ++m_tableDepth;
         ++m_objectsCreated;
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < shown; ++column)
@@ -707,6 +765,7 @@ private:
         QTextFrame *table = m_stack.back().frame;
         m_stack.pop_back();
         m_blockFresh = false;
+        --m_tableDepth;
         closeFrame(table);
     }
 
@@ -720,7 +779,13 @@ private:
     qreal m_pendingSpacing = 0;
     bool m_blockFresh = false;
     int m_quoteDepth = 0;
-    int m_quoteFrames = 0;
+    struct OpenBox {
+        QTextBlock opening;
+        qreal contentLeft; // where its blocks start
+        qreal rightInset;  // what the boxes around its blocks take on the right
+    };
+    std::vector<OpenBox> m_boxes; // innermost last
+    int m_tableDepth = 0;
     bool m_inCode = false;
     std::string m_code;
     bool m_skippingCell = false;

@@ -10,7 +10,7 @@
 class ElementWriter;
 class QTextCursor;
 
-// The empty, zero-height block that Qt needs around frames and at the document's ends.
+// The empty, zero-height block that Qt needs around tables and at the document's ends.
 [[nodiscard]] QTextBlockFormat spacerBlockFormat();
 
 // Everything the sheet decides, turned once into Qt formats.
@@ -23,8 +23,10 @@ struct SheetFormats {
     QTextBlockFormat ruleBlock;
     QTextBlockFormat codeLineBlock;
     QTextCharFormat codeLineChar;
-    QTextFrameFormat codeFrame;
-    QTextFrameFormat quoteFrame;
+    QTextBlockFormat codeOpening;
+    QTextBlockFormat codeClosing;
+    QTextBlockFormat quoteOpening;
+    QTextBlockFormat quoteClosing;
     QTextTableFormat table;
     QTextTableCellFormat cell;
     QTextCharFormat bulletChar;
@@ -41,7 +43,7 @@ public:
     // Writes `ops` in new blocks after the cursor's block and leaves the cursor at the end of the
     // element's last block. The first element of the document gets no spacing above it.
     void write(std::string_view ops, bool firstInDocument);
-    // Lists, frames and tables written so far.
+    // Lists and tables written so far.
     [[nodiscard]] int objectsCreated() const;
 
 private:
