@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextFrame>
 
 namespace {
 
@@ -225,17 +224,17 @@ private slots:
         MarkdownWidget preview;
         preview.setStyleMode(styleMode);
         preview.setData(markdown);
-        const QTextFrame *box =
-            preview.findChild<MarkdownView *>()->document()->rootFrame()->childFrames().value(0);
-        QVERIFY(box);
-        const QTextFrameFormat format = box->frameFormat();
+        const MarkdownBox box =
+            MarkdownBox::around(blockOf(preview.findChild<MarkdownView *>()->document(), "x"));
+        QVERIFY(box.isValid());
+        const QTextBlockFormat format = box.format();
         QCOMPARE(format.property(MarkdownProperty::boxBackground).value<QColor>().rgba(),
                  background);
         QCOMPARE(format.doubleProperty(MarkdownProperty::boxBorderWidth), 0.3);
         QCOMPARE(format.property(MarkdownProperty::boxBorderColor).value<QColor>().rgba(),
                  QRgb(0xFF959595));
         QCOMPARE(format.doubleProperty(MarkdownProperty::boxCornerRadius), 4.0);
-        QCOMPARE(format.padding(), padding);
+        QCOMPARE(box.inset(), padding);
     }
 
     // The rounded box is painted under the code, as wide as the code.
