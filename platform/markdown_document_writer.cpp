@@ -23,6 +23,8 @@ namespace {
 constexpr int maxQuoteBoxes = 16;
 // Lists nested deeper than this are indented no further.
 constexpr int maxIndentLevel = 16;
+// Paragraphs longer than this go on in further blocks.
+constexpr qsizetype maxBlockLength = 4096;
 // Table columns beyond this are not shown: Qt's table layout grows costly with every column, and a
 // runaway delimiter row must not freeze the preview.
 constexpr int maxTableColumns = 64;
@@ -398,6 +400,7 @@ private:
             c.insertBlock(placed, charFormat);
         }
         rememberBox();
+        m_blockLength = 0;
     }
 
     // The cursor's block remembers how many blocks back its innermost box opens.
@@ -627,8 +630,43 @@ private:
         if (ignoringInline())
             return;
         ensureLeaf();
-        const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-        c.insertText(inlineText(text), m_spans.back().format);
+        QString text = inlineText(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+        QStringView rest(text);
+        while (m_blockLength + rest.size() > maxBlockLength) {
+            const qsizetype cut = blockCut(rest, maxBlockLength - m_blockLength);
+            c.insertText(rest.first(cut).toString(), m_spans.back().format);
+            continueBlock();
+            rest = rest.sliced(cut);
+        }
+        c.insertText(rest.toString(), m_spans.back().format);
+        m_blockLength += rest.size();
+    }
+
+    // Where to end a block that has room for `room` more characters of `text`: after the last
+    // space in the second half of that room, else at the room's end, never inside a surrogate pair.
+    [[nodiscard]] static qsizetype blockCut(QStringView text, qsizetype room)
+    {
+        if (room <= 0)
+            return 0;
+        const qsizetype space = text.first(room).lastIndexOf(u' ');
+        qsizetype cut = space >= room / 2 ? space + 1 : room;
+        if (cut < text.size() && text[cut - 1].isHighSurrogate() && cut > 1)
+            --cut;
+        return cut;
+    }
+
+    // Qt lays a block out as a whole, in time that grows faster than its length, so a very long
+    // paragraph goes on in a block of the same look.
+    void continueBlock()
+    {
+        QTextBlockFormat format = c.blockFormat();
+        format.setTopMargin(0);
+        format.setMarker(QTextBlockFormat::MarkerType::NoMarker);
+        if (const QTextList *list = c.block().textList()) {
+            format.clearProperty(QTextFormat::ObjectIndex);
+            format.setIndent(list->format().indent());
+        }
+        newBlock(format, c.blockCharFormat());
     }
 
     void writeImage(std::string_view address)
@@ -641,6 +679,7 @@ private:
             QString::fromUtf8(address.data(), qsizetype(address.size()))));
         copyLink(m_spans.back().format, image);
         c.insertImage(image);
+        ++m_blockLength;
     }
 
     void enterSpan(unsigned type, OpReader &reader)
@@ -786,6 +825,7 @@ private:
     };
     std::vector<OpenBox> m_boxes; // innermost last
     int m_tableDepth = 0;
+    qsizetype m_blockLength = 0; // characters in the cursor's block
     bool m_inCode = false;
     std::string m_code;
     bool m_skippingCell = false;

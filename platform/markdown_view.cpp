@@ -427,7 +427,10 @@ void MarkdownView::paintEvent(QPaintEvent *event)
         paintBox(painter, box, geometry);
         if (geometry.overflow > 0) {
             scrollingBoxes.emplace_back(box, geometry);
-            plainText -= geometry.rect.toAlignedRect();
+            // Everything right of the box's left edge: its lines reach beyond the view.
+            QRectF band = geometry.rect;
+            band.setRight(std::max(visible.right(), band.right()));
+            plainText -= band.toAlignedRect();
         }
     }
     paintRules(painter, visible);

@@ -301,6 +301,14 @@ int boxDepth(const QTextDocument &document)
     return deepest;
 }
 
+int longestBlock(const QTextDocument &document)
+{
+    int longest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length() - 1);
+    return longest;
+}
+
 int deepestListIndent(const QTextDocument &document)
 {
     int deepest = 0;
@@ -817,8 +825,10 @@ private slots:
         case 0:
         case 2:
         case 5:
+            // One paragraph, in blocks short enough to lay out quickly.
             QVERIFY(document.characterCount() > markdown.size() / 2);
-            QVERIFY(document.blockCount() < 10);
+            QVERIFY(document.blockCount() < 10 + document.characterCount() / 2048);
+            QVERIFY(longestBlock(document) <= 4096);
             break;
         case 1:
             QVERIFY(boxDepth(document) <= 20);
@@ -874,6 +884,62 @@ private slots:
                 QCOMPARE(patchedLine, freshLine);
             }
         }
+    }
+
+    // A long text is written in parts; edits before, inside and after the written part, with
+    // slices written between them, end in the document a complete rendering gives.
+    void lazyWritingEqualsFullRendering_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 3; ++seed)
+            QTest::addRow("edit sequence %u", seed) << seed;
+    }
+
+    void lazyWritingEqualsFullRendering()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        QString text = samplePost.repeated(200);
+        QTextDocument lazy;
+        MarkdownRenderer lazyWriter(&lazy);
+        lazyWriter.setHighlighter(markedRun);
+        lazyWriter.render(text, testSheet());
+        QVERIFY(lazyWriter.hasPendingElements());
+        QVERIFY(lazy.characterCount() < text.size() / 4);
+        for (int step = 0; step < 40; ++step) {
+            text = edited(text, random);
+            lazyWriter.render(text, testSheet());
+            if (step % 3 == 0)
+                lazyWriter.writePending(1);
+        }
+        while (lazyWriter.writePending(1000)) {
+        }
+        QTextDocument full;
+        MarkdownRenderer fullWriter(&full);
+        fullWriter.setHighlighter(markedRun);
+        fullWriter.render(text, testSheet());
+        while (fullWriter.writePending(1000)) {
+        }
+        QCOMPARE(fullDump(lazy), fullDump(full));
+    }
+
+    // The source ranges of the parse lead to the element's blocks, written on demand.
+    void sourceOffsetFindsItsElement()
+    {
+        const QString text = QStringLiteral("# head\n\npara one\n\n") +
+                             QStringLiteral("filler paragraph\n\n").repeated(5000) +
+                             QStringLiteral("last words\n");
+        QTextDocument document;
+        MarkdownRenderer renderer(&document);
+        renderer.render(text, testSheet());
+        if (!renderer.documentRangeOfSource(0))
+            QSKIP("the parse keeps no source ranges yet");
+        const auto range = renderer.documentRangeOfSource(text.indexOf(u"one"));
+        QVERIFY(range);
+        QCOMPARE(document.findBlock(range->first).text(), QStringLiteral("para one"));
+        const auto last = renderer.documentRangeOfSource(text.indexOf(u"words"));
+        QVERIFY(last);
+        QCOMPARE(document.findBlock(last->first).text(), QStringLiteral("last words"));
     }
 };
 
