@@ -1,6 +1,5 @@
 #include "markdown_widget.h"
 
-#include "desktop/image_link_rewriter.h"
 #include "desktop/syntax_high_lighter.h"
 #include "platform/markdown_view.h"
 #include "platform/theme.h"
@@ -23,6 +22,10 @@ constexpr int inset = 5;
 constexpr int minimumLayoutWidth = 100;
 constexpr int defaultLayoutWidth = 600;
 constexpr qsizetype alwaysScrollingLength = 20000;
+// A text longer than this (in UTF-16 units, about as many bytes of a Latin post) is not rendered:
+// the preview says so instead.
+constexpr qsizetype largestRenderedLength = 16 * 1024 * 1024;
+constexpr qsizetype megabyte = 1024 * 1024;
 constexpr QRgb white = 0xFFFFFFFF;
 constexpr QRgb darkGrey = 0xFF42464B;
 constexpr QRgb nearBlack = 0xFF121917;
@@ -81,8 +84,15 @@ void MarkdownWidget::rebuild()
 {
     m_background = _getBackgroundColor();
     const MarkdownStyleSheet sheet = _getStyle();
-    const QString markdown = _getMarkDownData(m_data);
     widenSqueezedView();
+    if (m_data.size() > largestRenderedLength) {
+        m_view->showNotice(QStringLiteral("文章过大（%1 MB），预览已停用")
+                               .arg((m_data.size() + megabyte - 1) / megabyte));
+        update();
+        updateSizeHint();
+        return;
+    }
+    const QString &markdown = _getMarkDownData(m_data);
     // A text this long is taller than any screen; showing its scroll bar from the start saves
     // laying it out a second time when the bar would appear.
     m_view->setVerticalScrollBarPolicy(
@@ -172,9 +182,22 @@ MarkdownStyleSheet MarkdownWidget::_getStyle() const
     }
 }
 
-QString MarkdownWidget::_getMarkDownData(const QString &data)
+// The rewriting is line-local, so only the lines an edit touched are rewritten again.
+const QString &MarkdownWidget::_getMarkDownData(const QString &data)
 {
-    return ImageLinkRewriter::rewrite(data);
+    return m_rewritten.update(data);
+}
+
+std::optional<std::pair<qreal, qreal>> MarkdownWidget::verticalExtentOfOffset(qsizetype offset)
+{
+    if (m_rewritten.text().size() != m_data.size())
+        return std::nullopt;
+    return m_view->verticalExtentOfSource(m_rewritten.rewrittenOffset(offset));
+}
+
+void MarkdownWidget::scrollPreviewTo(qreal y, bool animated)
+{
+    m_view->scrollToContentY(y, animated);
 }
 
 MarkdownStyleSheet MarkdownWidget::_getCommonSheet()

@@ -23,6 +23,9 @@ namespace {
 // Boxes with more blocks than this are measured as far as they are laid out, instead of having
 // the rest laid out first.
 constexpr int eagerlyMeasuredBoxBlocks = 2000;
+// A text of more blocks than this is taken to need all the width it gets, rather than measured
+// block by block on every change.
+constexpr int widthMeasuredBlocks = 2000;
 // The thin bar of a code box whose lines are wider than the box.
 constexpr qreal scrollBarThickness = 4;
 constexpr QRgb scrollBarTrack = 0x33FFFFFF;
@@ -156,6 +159,8 @@ qreal MarkdownView::naturalWidth(qreal limit) const
             return limit;
         m_widestBlockPosition = -1;
     }
+    if (doc->blockCount() > widthMeasuredBlocks)
+        return limit;
     qreal widest = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         if (!block.isVisible() || !isLaidOut(block))

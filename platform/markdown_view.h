@@ -43,8 +43,9 @@ public:
     [[nodiscard]] const MarkdownRenderer &renderer() const { return m_renderer; }
 
     // How wide the content would be if no line had to wrap, as far as it is laid out; `limit`
-    // when it would be at least that wide, or when it takes all the width it gets (tables,
-    // rules). Usually costs a look at one block: the block that reached the limit last time.
+    // when it would be at least that wide, when it takes all the width it gets (tables, rules),
+    // or when it has more blocks than are worth measuring (a few thousand). Usually costs a look
+    // at one block: the block that reached the limit last time.
     [[nodiscard]] qreal naturalWidth(qreal limit) const;
 
     // Where the top-level element whose source holds the text offset `offset` (UTF-16 units of the
