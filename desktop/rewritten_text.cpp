@@ -88,7 +88,7 @@ const QString &RewrittenText::update(const QString &text)
     // Fix the old extent before the index changes.
     const qsizetype rewrittenFrom = rewrittenOffset(from);
     const qsizetype rewrittenTo = rewrittenOffset(oldTo);
-    m_rewritten.replace(rewrittenFrom, rewrittenTo - rewrittenFrom, m_region);
+    patchRewritten(rewrittenFrom, rewrittenTo - rewrittenFrom);
 
     const auto first = firstResizedFrom(from);
     const auto last = firstResizedFrom(oldTo);
@@ -99,6 +99,22 @@ const QString &RewrittenText::update(const QString &text)
     m_resized.insert(at, resized.begin(), resized.end());
     m_text = text;
     return m_rewritten;
+}
+
+// The rewriting handed out last time is usually still held by its reader, so the patched one is
+// built in the other of two buffers that take turns, which keep their capacity: no fresh
+// allocation of the text's size on each edit.
+void RewrittenText::patchRewritten(qsizetype from, qsizetype length)
+{
+    const qsizetype size = m_rewritten.size() - length + m_region.size();
+    m_spare.resize(size);
+    QChar *out = m_spare.data();
+    const QChar *in = m_rewritten.constData();
+    std::memcpy(out, in, size_t(from) * 2);
+    std::memcpy(out + from, m_region.constData(), size_t(m_region.size()) * 2);
+    std::memcpy(out + from + m_region.size(), in + from + length,
+                size_t(m_rewritten.size() - from - length) * 2);
+    m_rewritten.swap(m_spare);
 }
 
 qsizetype RewrittenText::rewrittenOffset(qsizetype offset) const

@@ -36,10 +36,12 @@ private:
     static void rewriteLines(QStringView text, qsizetype from, qsizetype to, QString &out,
                              std::vector<ResizedLine> &resized);
     [[nodiscard]] std::vector<ResizedLine>::iterator firstResizedFrom(qsizetype offset);
+    void patchRewritten(qsizetype from, qsizetype length);
 
     QString m_text;
     QString m_rewritten;
     std::vector<ResizedLine> m_resized; // by start
     bool m_started = false;
+    QString m_spare;  // the buffer the next rewriting is built in
     QString m_region; // reused for the rewriting of the touched lines
 };

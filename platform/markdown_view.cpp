@@ -3,6 +3,7 @@
 #include "image_loader.h"
 #include "preview_images.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,6 +36,10 @@ constexpr qreal wheelNotchStep = 48;
 constexpr int scrollAnimationMs = 180;
 // The writing part of a slice of a long text; laying it out takes about as long again.
 constexpr int pendingSliceMs = 6;
+// How far below the view the text is kept laid out, and how much of it one slice lays out, in
+// heights of the view.
+constexpr int layoutAheadScreens = 10;
+constexpr int layoutSliceScreens = 2;
 
 // Where the last line of `block` ends vertically; a block of fixed line height takes exactly that.
 qreal blockBottom(const QAbstractTextDocumentLayout *layout, const QTextBlock &block)
@@ -86,11 +91,16 @@ MarkdownView::MarkdownView(QWidget *parent, ImageLoader *imageLoader)
       m_images(
           new PreviewImages(document(), imageLoader ? imageLoader : &ImageLoader::shared(), this)),
       m_scrollAnimation(new QPropertyAnimation(verticalScrollBar(), "value", this)),
-      m_pendingWriter(new QTimer(this))
+      m_pendingWriter(new QTimer(this)), m_layoutAhead(new QTimer(this))
 {
     m_pendingWriter->setSingleShot(true);
     m_pendingWriter->setInterval(0);
     connect(m_pendingWriter, &QTimer::timeout, this, &MarkdownView::writePendingSlice);
+    m_layoutAhead->setSingleShot(true);
+    m_layoutAhead->setInterval(0);
+    connect(m_layoutAhead, &QTimer::timeout, this, &MarkdownView::layOutAhead);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_layoutAhead,
+            qOverload<>(&QTimer::start));
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse);
@@ -111,6 +121,24 @@ MarkdownView::MarkdownView(QWidget *parent, ImageLoader *imageLoader)
     m_scrollAnimation->setDuration(scrollAnimationMs);
     m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
     connect(this, &QTextBrowser::anchorClicked, this, &MarkdownView::tapLink);
+    document()->documentLayout()->installEventFilter(this);
+}
+
+// Qt lays a long document out ahead of what is shown, on a timer, in ever larger steps (up to
+// 200,000 characters at a time), and every later edit then moves all the blocks laid out after it.
+// The preview drops the timer's turns and lays out a bounded stretch ahead of what it shows
+// instead (`layOutAhead`); the scroll bar extrapolates the rest.
+bool MarkdownView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Timer || watched != document()->documentLayout())
+        return QTextBrowser::eventFilter(watched, event);
+    const int id = static_cast<QTimerEvent *>(event)->timerId();
+    const auto *dispatcher = QAbstractEventDispatcher::instance();
+    for (const QAbstractEventDispatcher::TimerInfo &timer : dispatcher->registeredTimers(watched)) {
+        if (timer.timerId == id)
+            return timer.interval > 0; // the lay-out-ahead timer; the other reports sizes at once
+    }
+    return false;
 }
 
 void MarkdownView::setHighlighter(MarkdownRenderer::Highlighter highlighter)
@@ -133,14 +161,38 @@ void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleShee
     verticalScrollBar()->setValue(scrolled);
     if (m_renderer.hasPendingElements())
         m_pendingWriter->start();
+    m_laidOutTo = 0;
+    m_layoutAhead->start();
 }
 
+// A slice of laying out ahead of the view, a couple of screens at a time, up to a bounded stretch
+// below it: edits there stay cheap, and scrolling finds the text laid out.
+void MarkdownView::layOutAhead()
+{
+    const qreal screen = std::max(viewport()->height(), 100);
+    const qreal wanted = verticalScrollBar()->value() + (1 + layoutAheadScreens) * screen;
+    if (m_laidOutTo >= wanted)
+        return;
+    m_laidOutTo = std::min(wanted, m_laidOutTo + layoutSliceScreens * screen);
+    document()->documentLayout()->hitTest(QPointF(0, m_laidOutTo), Qt::FuzzyHit);
+    m_layoutAhead->start();
+}
+
+// Each slice is written with the layout suspended: text added at the end would otherwise have Qt
+// lay out everything before it first. Restoring the page size starts a lazy layout from the top,
+// of which only what is shown is done.
 void MarkdownView::writePendingSlice()
 {
     const int scrolled = verticalScrollBar()->value();
-    if (m_renderer.writePending(pendingSliceMs))
+    const QSizeF pageSize = document()->pageSize();
+    document()->setPageSize(QSizeF(0, 0)); // a null size: Qt lays nothing out
+    const bool more = m_renderer.writePending(pendingSliceMs);
+    document()->setPageSize(pageSize);
+    if (more)
         m_pendingWriter->start();
     verticalScrollBar()->setValue(scrolled);
+    m_laidOutTo = 0;
+    m_layoutAhead->start();
 }
 
 void MarkdownView::showNotice(const QString &notice)
@@ -293,6 +345,8 @@ QVariant MarkdownView::loadResource(int type, const QUrl &name)
 void MarkdownView::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
+    m_laidOutTo = 0;
+    m_layoutAhead->start();
     m_images->refit();
 }
 

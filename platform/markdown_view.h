@@ -60,6 +60,7 @@ public:
     QVariant loadResource(int type, const QUrl &name) override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -78,6 +79,7 @@ private:
 
     void tapLink();
     void writePendingSlice();
+    void layOutAhead();
     [[nodiscard]] QPointF documentPoint(QPointF viewportPoint) const;
     [[nodiscard]] BoxGeometry geometryOf(const MarkdownBox &box, const QRectF &visible) const;
     [[nodiscard]] qreal measuredRight(const MarkdownBox &box) const;
@@ -96,6 +98,8 @@ private:
     QPoint m_pressPosition;
     QPropertyAnimation *m_scrollAnimation;
     QTimer *m_pendingWriter; // writes what a long text still has waiting, a slice per idle turn
+    QTimer *m_layoutAhead;   // lays out a little more below the view per idle turn
+    qreal m_laidOutTo = 0;   // how far down the text is known to be laid out
     // The code box whose bar is being dragged, with where the drag started.
     MarkdownBox m_draggedBox;
     qreal m_dragStartX = 0;
