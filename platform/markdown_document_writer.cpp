@@ -25,6 +25,9 @@ constexpr int maxQuoteBoxes = 16;
 constexpr int maxIndentLevel = 16;
 // Paragraphs longer than this go on in further blocks.
 constexpr qsizetype maxBlockLength = 4096;
+// An element is shown up to about this many characters, and a note says how much more it holds:
+// every edit inside an element writes and lays it out again as a whole.
+constexpr qsizetype maxElementLength = 64 * 1024;
 // Table columns beyond this are not shown: Qt's table layout grows costly with every column, and a
 // runaway delimiter row must not freeze the preview.
 constexpr int maxTableColumns = 64;
@@ -167,6 +170,9 @@ SheetFormats::SheetFormats(const MarkdownStyleSheet &effectiveSheet) : sheet(eff
     cell.setBottomPadding(sheet.tableCellPadding.bottom());
 
     bulletChar = charFormat(sheet.listBullet);
+    TextStyle note = sheet.p;
+    note.italic = true;
+    cutNoteChar = charFormat(note);
 }
 
 // Writes one top-level element at a time through a cursor. Every element starts with a block of
@@ -196,10 +202,19 @@ public:
         m_tableDepth = 0;
         m_inCode = false;
         m_skippingCell = false;
+        m_elementLength = 0;
+        m_cutBytes = 0;
+        m_skippedDepth = 0;
         closeLeaf();
         OpReader reader(ops);
-        while (!reader.atEnd())
-            apply(reader);
+        while (!reader.atEnd()) {
+            if (m_cutBytes > 0)
+                skip(reader);
+            else
+                apply(reader);
+        }
+        if (m_cutBytes > 0)
+            writeCutNote();
     }
 
 private:
@@ -260,6 +275,80 @@ private:
             writeImage(reader.bytes());
             break;
         }
+    }
+
+    // Past the length an element is shown to, its blocks are passed over but for the ends of the
+    // containers already open, so that boxes, lists and tables close as they should.
+    void skip(OpReader &reader)
+    {
+        const Op op = reader.op();
+        const unsigned type = reader.type();
+        switch (op) {
+        case Op::enterBlock:
+            ++m_skippedDepth;
+            skipBlockDetail(type, reader);
+            break;
+        case Op::leaveBlock:
+            if (m_skippedDepth > 0)
+                --m_skippedDepth;
+            else
+                leaveBlock(type);
+            break;
+        case Op::enterSpan:
+            if (type == MD_SPAN_A) {
+                reader.bytes();
+                reader.bytes();
+            }
+            break;
+        case Op::leaveSpan:
+            break;
+        case Op::text:
+        case Op::image:
+            m_cutBytes += reader.bytes().size();
+            break;
+        }
+    }
+
+    static void skipBlockDetail(unsigned type, OpReader &reader)
+    {
+        switch (type) {
+        case MD_BLOCK_TABLE:
+            reader.number();
+            reader.number();
+            break;
+        case MD_BLOCK_OL:
+        case MD_BLOCK_LI:
+        case MD_BLOCK_H:
+        case MD_BLOCK_TH:
+        case MD_BLOCK_TD:
+            reader.number();
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Counts what the element shows; returns how much of `length` more still fits, and starts
+    // cutting the element once it is full.
+    qsizetype takeLength(qsizetype length)
+    {
+        const qsizetype room = std::max<qsizetype>(0, maxElementLength - m_elementLength);
+        m_elementLength += length;
+        if (length <= room)
+            return length;
+        m_cutBytes = std::max<size_t>(1, size_t(length - room));
+        return room;
+    }
+
+    void writeCutNote()
+    {
+        closeLeaf();
+        QTextBlockFormat format;
+        format.setTopMargin(s.blockSpacing);
+        newBlock(format, f.cutNoteChar);
+        c.insertText(QStringLiteral("（此段过长，其余约 %1 KB 未在预览中显示）")
+                         .arg((m_cutBytes + 1023) / 1024),
+                     f.cutNoteChar);
     }
 
     void enterBlock(unsigned type, OpReader &reader)
@@ -624,13 +713,15 @@ private:
     void writeText(std::string_view bytes)
     {
         if (m_inCode) {
-            m_code.append(bytes);
+            m_code.append(bytes.substr(0, size_t(takeLength(qsizetype(bytes.size())))));
             return;
         }
         if (ignoringInline())
             return;
         ensureLeaf();
         QString text = inlineText(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+        if (const qsizetype shown = takeLength(text.size()); shown < text.size())
+            text.truncate(shown > 0 && text[shown - 1].isHighSurrogate() ? shown - 1 : shown);
         QStringView rest(text);
         while (m_blockLength + rest.size() > maxBlockLength) {
             const qsizetype cut = blockCut(rest, maxBlockLength - m_blockLength);
@@ -825,7 +916,10 @@ private:
     };
     std::vector<OpenBox> m_boxes; // innermost last
     int m_tableDepth = 0;
-    qsizetype m_blockLength = 0; // characters in the cursor's block
+    qsizetype m_blockLength = 0;   // characters in the cursor's block
+    qsizetype m_elementLength = 0; // characters of the element so far, shown or not
+    size_t m_cutBytes = 0;         // of text left out of the element; 0 while nothing is
+    int m_skippedDepth = 0;        // blocks entered since the element was cut
     bool m_inCode = false;
     std::string m_code;
     bool m_skippingCell = false;

@@ -30,6 +30,7 @@ struct SheetFormats {
     QTextTableFormat table;
     QTextTableCellFormat cell;
     QTextCharFormat bulletChar;
+    QTextCharFormat cutNoteChar; // the note under an element too long to show whole
 };
 
 // Writes recorded top-level elements into a document, one at a time, through a cursor.

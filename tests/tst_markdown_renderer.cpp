@@ -825,8 +825,8 @@ private slots:
         case 0:
         case 2:
         case 5:
-            // One paragraph, in blocks short enough to lay out quickly.
-            QVERIFY(document.characterCount() > markdown.size() / 2);
+            // One paragraph, in blocks short enough to lay out quickly, cut after 64 K characters.
+            QVERIFY(document.characterCount() > std::min<qsizetype>(markdown.size() / 2, 60000));
             QVERIFY(document.blockCount() < 10 + document.characterCount() / 2048);
             QVERIFY(longestBlock(document) <= 4096);
             break;
@@ -884,6 +884,52 @@ private slots:
                 QCOMPARE(patchedLine, freshLine);
             }
         }
+    }
+
+    // An element longer than 64 K characters is shown that far, with a note on what is left out;
+    // what it opened closes as usual, and what follows is written as usual.
+    void longElementIsCutWithANote_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("note");
+        const QString words = QStringLiteral("word ").repeated(40000);
+        QTest::newRow("paragraph")
+            << words << QStringLiteral("（此段过长，其余约 132 KB 未在预览中显示）");
+        QTest::newRow("code block")
+            << QStringLiteral("```\n") + QStringLiteral("line\n").repeated(40000) +
+                   QStringLiteral("```")
+            << QStringLiteral("（此段过长，其余约 132 KB 未在预览中显示）");
+        QTest::newRow("list items in a quote")
+            << QStringLiteral("> - item item item\n").repeated(8000)
+            << QStringLiteral("（此段过长，其余约 46 KB 未在预览中显示）");
+    }
+
+    void longElementIsCutWithANote()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, note);
+        QTextDocument document;
+        MarkdownRenderer renderer(&document);
+        renderer.render(markdown + QStringLiteral("\n\nafter"), testSheet());
+        while (renderer.writePending(1000)) {
+        }
+        const QStringList lines = dump(document).split(u'\n');
+        QVERIFY(lines.size() >= 3);
+        QVERIFY(lines.at(lines.size() - 2).contains(note));
+        QVERIFY(lines.last().startsWith(QStringLiteral("block[top=8] \"after\"")));
+        QVERIFY(document.characterCount() < 70000);
+        QCOMPARE(MarkdownBox::around(document.lastBlock().previous()).isValid(), false);
+
+        // Typing at the end of the element changes what is left out, nothing else.
+        QTextDocument fresh;
+        MarkdownRenderer freshWriter(&fresh);
+        freshWriter.render(markdown + QStringLiteral("x\n\nafter"), testSheet());
+        while (freshWriter.writePending(1000)) {
+        }
+        renderer.render(markdown + QStringLiteral("x\n\nafter"), testSheet());
+        while (renderer.writePending(1000)) {
+        }
+        QCOMPARE(fullDump(document), fullDump(fresh));
     }
 
     // A long text is written in parts; edits before, inside and after the written part, with
