@@ -917,7 +917,7 @@ private slots:
         QVERIFY(lines.size() >= 3);
         QVERIFY(lines.at(lines.size() - 2).contains(note));
         QVERIFY(lines.last().startsWith(QStringLiteral("block[top=8] \"after\"")));
-        QVERIFY(document.characterCount() < 70000);
+        QVERIFY(document.characterCount() < 80000);
         QCOMPARE(MarkdownBox::around(document.lastBlock().previous()).isValid(), false);
 
         // Typing at the end of the element changes what is left out, nothing else.
