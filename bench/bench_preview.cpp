@@ -121,10 +121,9 @@ struct PreviewWindow {
 };
 
 // One character typed in the middle of the text, then taken out again, and so on.
-double keystroke(int bytes, int repetitions)
+double keystroke(const QString &text, int repetitions)
 {
     PreviewWindow window;
-    const QString text = post(bytes);
     window.show(text);
     std::vector<double> times;
     const qsizetype middle = text.size() / 2;
@@ -230,20 +229,6 @@ QString giantParagraph(const QString &piece, bool spaced)
     return text;
 }
 
-// A character typed into the middle of one giant paragraph, then taken out again.
-double giantParagraphKeystroke(const QString &text, int repetitions)
-{
-    PreviewWindow window;
-    window.show(text);
-    std::vector<double> times;
-    const qsizetype middle = text.size() / 2;
-    for (int i = 0; i < repetitions; ++i) {
-        const QString typed = i % 2 == 0 ? QString(text).insert(middle, u'x') : text;
-        times.push_back(window.show(typed));
-    }
-    return BenchSupport::median(times);
-}
-
 void giantParagraphs()
 {
     const std::vector<std::pair<const char *, QString>> kinds = {
@@ -259,7 +244,7 @@ void giantParagraphs()
     for (const auto &[name, text] : kinds) {
         if (!selected(name) && !selected("giant_paragraph_1MB_keystroke_ms"))
             continue;
-        const double milliseconds = giantParagraphKeystroke(text, 7);
+        const double milliseconds = keystroke(text, 7);
         report(name, milliseconds, "ms");
         worst = std::max(worst, milliseconds);
     }
@@ -279,10 +264,11 @@ int main(int argc, char **argv)
         if (selected(name))
             report(name, work(), "ms");
     };
-    measure("preview_keystroke_10KB_ms", [] { return keystroke(10'000, 41); });
+    measure("preview_keystroke_10KB_ms", [] { return keystroke(post(10'000), 41); });
     double keystroke100 = 0;
-    measure("preview_keystroke_100KB_ms", [&] { return keystroke100 = keystroke(100'000, 41); });
-    measure("preview_keystroke_1MB_ms", [] { return keystroke(1'000'000, 21); });
+    measure("preview_keystroke_100KB_ms",
+            [&] { return keystroke100 = keystroke(post(100'000), 41); });
+    measure("preview_keystroke_1MB_ms", [] { return keystroke(post(1'000'000), 21); });
     measure("preview_first_render_100KB_ms", [] { return firstRender(post(100'000)); });
     measure("preview_first_render_1MB_ms", [] { return firstRender(post(1'000'000)); });
 
