@@ -34,6 +34,7 @@ const QString imageScheme = QStringLiteral("markdown-image:");
 struct MarkdownRenderer::State {
     QTextDocument *document;
     Highlighter highlighter;
+    LayoutSuspension layoutSuspension;
     bool highlighterChanged = false;
     std::optional<MarkdownStyleSheet> givenSheet;
     std::optional<SheetFormats> formats;
@@ -66,9 +67,13 @@ struct MarkdownRenderer::State {
                    const std::function<bool(size_t)> &more)
     {
         const ParsedText &next = recording.parsed();
+        const int start = elementStart(first);
+        const QSizeF pageSize = document->pageSize();
+        const bool suspended = layoutSuspension && layoutSuspension(start);
+        if (suspended)
+            document->setPageSize(QSizeF(0, 0)); // a null size: Qt lays nothing out
         QTextCursor cursor(document);
         cursor.beginEditBlock();
-        const int start = elementStart(first);
         const int end = elementStart(removedEnd);
         // Qt keeps a block's char format in the character before the block, which goes with the
         // removed text; the first kept block gets it back below.
@@ -91,6 +96,8 @@ struct MarkdownRenderer::State {
         cursor.setPosition(cursor.position() + 1);
         cursor.setBlockCharFormat(followingFormat);
         cursor.endEditBlock();
+        if (suspended)
+            document->setPageSize(pageSize);
         objectsCreated += writer.objectsCreated();
         lengths.replace(first, removedEnd - first, written);
         return written.size();
@@ -130,6 +137,11 @@ MarkdownRenderer::MarkdownRenderer(QTextDocument *document) : d(std::make_unique
 }
 
 MarkdownRenderer::~MarkdownRenderer() = default;
+
+void MarkdownRenderer::setLayoutSuspension(LayoutSuspension suspension)
+{
+    d->layoutSuspension = std::move(suspension);
+}
 
 void MarkdownRenderer::setHighlighter(Highlighter highlighter)
 {

@@ -31,6 +31,12 @@ public:
     MarkdownRenderer(const MarkdownRenderer &) = delete;
     MarkdownRenderer &operator=(const MarkdownRenderer &) = delete;
 
+    // Asked before each change of the document with the position where it starts: whether the
+    // change is to be made with the layout suspended, so that Qt lays the document out afresh,
+    // lazily, instead of first laying out everything up to the change.
+    using LayoutSuspension = std::function<bool(int position)>;
+    void setLayoutSuspension(LayoutSuspension suspension);
+
     // Code blocks are shown as the runs `highlighter` returns for them; without one, as plain text
     // in the sheet's code block style. Takes effect at the next `render`, which then rebuilds all.
     void setHighlighter(Highlighter highlighter);

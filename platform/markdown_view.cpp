@@ -40,6 +40,9 @@ constexpr int pendingSliceMs = 6;
 // heights of the view.
 constexpr int layoutAheadScreens = 10;
 constexpr int layoutSliceScreens = 2;
+// Laying the document out afresh from the top is cheap while the view is at most this many
+// heights of itself down.
+constexpr int freshLayoutScreens = 5;
 
 // Where the last line of `block` ends vertically; a block of fixed line height takes exactly that.
 qreal blockBottom(const QAbstractTextDocumentLayout *layout, const QTextBlock &block)
@@ -99,6 +102,7 @@ MarkdownView::MarkdownView(QWidget *parent, ImageLoader *imageLoader)
     m_layoutAhead->setSingleShot(true);
     m_layoutAhead->setInterval(0);
     connect(m_layoutAhead, &QTimer::timeout, this, &MarkdownView::layOutAhead);
+    m_renderer.setLayoutSuspension([this](int position) { return suspendsLayoutFor(position); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_layoutAhead,
             qOverload<>(&QTimer::start));
     setOpenLinks(false);
@@ -161,7 +165,6 @@ void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleShee
     verticalScrollBar()->setValue(scrolled);
     if (m_renderer.hasPendingElements())
         m_pendingWriter->start();
-    m_laidOutTo = 0;
     m_layoutAhead->start();
 }
 
@@ -178,21 +181,29 @@ void MarkdownView::layOutAhead()
     m_layoutAhead->start();
 }
 
-// Each slice is written with the layout suspended: text added at the end would otherwise have Qt
-// lay out everything before it first. Restoring the page size starts a lazy layout from the top,
-// of which only what is shown is done.
 void MarkdownView::writePendingSlice()
 {
     const int scrolled = verticalScrollBar()->value();
-    const QSizeF pageSize = document()->pageSize();
-    document()->setPageSize(QSizeF(0, 0)); // a null size: Qt lays nothing out
-    const bool more = m_renderer.writePending(pendingSliceMs);
-    document()->setPageSize(pageSize);
-    if (more)
+    if (m_renderer.writePending(pendingSliceMs))
         m_pendingWriter->start();
     verticalScrollBar()->setValue(scrolled);
-    m_laidOutTo = 0;
     m_layoutAhead->start();
+}
+
+// A change below what is laid out is made with the layout suspended (Qt would first lay out
+// everything up to it) when laying the document out afresh is cheap: when the view is near the
+// top. Text added at the end of a long text, a slice at a time, is such a change.
+bool MarkdownView::suspendsLayoutFor(int position)
+{
+    const qreal screen = std::max(viewport()->height(), 100);
+    if (verticalScrollBar()->value() > freshLayoutScreens * screen)
+        return false;
+    const int laidOut =
+        document()->documentLayout()->hitTest(QPointF(0, m_laidOutTo), Qt::FuzzyHit);
+    if (position <= laidOut)
+        return false;
+    m_laidOutTo = 0;
+    return true;
 }
 
 void MarkdownView::showNotice(const QString &notice)

@@ -80,6 +80,7 @@ private:
     void tapLink();
     void writePendingSlice();
     void layOutAhead();
+    bool suspendsLayoutFor(int position);
     [[nodiscard]] QPointF documentPoint(QPointF viewportPoint) const;
     [[nodiscard]] BoxGeometry geometryOf(const MarkdownBox &box, const QRectF &visible) const;
     [[nodiscard]] qreal measuredRight(const MarkdownBox &box) const;
