@@ -20,11 +20,17 @@ qsizetype lineStart(QStringView text, qsizetype position)
     return position;
 }
 
+// Where the line holding `position` ends: the nearest of the four breaks, each found by Qt's
+// vectorised search, which a megabyte-long line needs.
 qsizetype lineEnd(QStringView text, qsizetype position)
 {
-    while (position < text.size() && !isLineBreak(text[position].unicode()))
-        ++position;
-    return position;
+    qsizetype end = text.size();
+    for (const char16_t lineBreak : {u'\n', u'\r', u'\u2028', u'\u2029'}) {
+        const qsizetype found = text.first(end).indexOf(QChar(lineBreak), position);
+        if (found >= 0)
+            end = found;
+    }
+    return end;
 }
 
 // How many leading code units `a` and `b` share; memcmp over blocks first, then unit by unit.
@@ -54,9 +60,20 @@ qsizetype commonSuffix(QStringView a, QStringView b, qsizetype limit)
     return at;
 }
 
+// Whether `part` occurs in `line`, looking for its first character with Qt's vectorised search.
+bool holds(QStringView line, QStringView part)
+{
+    for (qsizetype at = line.indexOf(part.front()); at >= 0;
+         at = line.indexOf(part.front(), at + 1)) {
+        if (line.sliced(at).startsWith(part))
+            return true;
+    }
+    return false;
+}
+
 bool mayBeRewritten(QStringView line)
 {
-    return line.contains(u"![") || line.contains(u"<img");
+    return holds(line, u"![") || holds(line, u"<img");
 }
 
 } // namespace
@@ -83,7 +100,7 @@ const QString &RewrittenText::update(const QString &text)
     const qsizetype oldTo = newTo - (text.size() - m_text.size());
 
     std::vector<ResizedLine> resized;
-    m_region.clear();
+    m_region.truncate(0); // keeps its capacity
     rewriteLines(text, from, newTo, m_region, resized);
     // Fix the old extent before the index changes.
     const qsizetype rewrittenFrom = rewrittenOffset(from);

@@ -328,6 +328,15 @@ private:
         }
     }
 
+    // The first `limit` bytes of `bytes` (at least 0), not cutting a character in two.
+    [[nodiscard]] static std::string_view utf8Prefix(std::string_view bytes, qsizetype limit)
+    {
+        size_t end = std::min(bytes.size(), size_t(std::max<qsizetype>(0, limit)));
+        while (end > 0 && end < bytes.size() && (bytes[end] & 0xC0) == 0x80)
+            --end;
+        return bytes.substr(0, end);
+    }
+
     // Counts what the element shows; returns how much of `length` more still fits, and starts
     // cutting the element once it is full.
     qsizetype takeLength(qsizetype length)
@@ -719,8 +728,13 @@ private:
         if (ignoringInline())
             return;
         ensureLeaf();
-        QString text = inlineText(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
-        if (const qsizetype shown = takeLength(text.size()); shown < text.size())
+        // A UTF-16 unit takes at most three bytes: the rest of a huge text is never converted.
+        const std::string_view head = utf8Prefix(bytes, 3 * (maxElementLength - m_elementLength));
+        QString text = inlineText(QString::fromUtf8(head.data(), qsizetype(head.size())));
+        const qsizetype shown = takeLength(text.size());
+        if (head.size() < bytes.size())
+            m_cutBytes = std::max<size_t>(1, bytes.size() - head.size() + m_cutBytes);
+        if (shown < text.size())
             text.truncate(shown > 0 && text[shown - 1].isHighSurrogate() ? shown - 1 : shown);
         QStringView rest(text);
         while (m_blockLength + rest.size() > maxBlockLength) {
