@@ -18,10 +18,10 @@
 
 namespace {
 
-// Qt never forgets a format, and every list or table written anew brings new ones; after this
-// many the document is cleared and written afresh, so that a long session does not grow without
-// end.
-constexpr int objectsBeforeCompaction = 50000;
+// Qt never forgets a format, and every list or table written anew brings new ones (about 200
+// bytes each). Once edits have written more of them than the text holds (at least this many),
+// the document is cleared and written afresh, so that a long session keeps its memory.
+constexpr int rewrittenObjectsBeforeCompaction = 2000;
 // `render` writes elements until it has written this much of their recording (several screens);
 // the rest waits for `writePending`. An edit that needs more than this written at once is cut at
 // the edit in the same way.
@@ -43,7 +43,10 @@ struct MarkdownRenderer::State {
     std::vector<int> written;
     bool prepared = false;
     int lastWritten = 0;
-    int objectsCreated = 0; // since the document was last cleared
+    // Lists and tables since the document was last cleared: written as the text's own, and written
+    // again by edits.
+    int objectsWritten = 0;
+    int objectsRewritten = 0;
 
     // The document starts and ends with a spacer, so that every element sits between two blocks.
     void prepare()
@@ -53,7 +56,8 @@ struct MarkdownRenderer::State {
         cursor.setBlockFormat(spacerBlockFormat());
         cursor.insertBlock(spacerBlockFormat(), QTextCharFormat());
         lengths.clear();
-        objectsCreated = 0;
+        objectsWritten = 0;
+        objectsRewritten = 0;
         prepared = true;
     }
 
@@ -67,6 +71,7 @@ struct MarkdownRenderer::State {
                    const std::function<bool(size_t)> &more)
     {
         const ParsedText &next = recording.parsed();
+        const size_t writtenBefore = writtenCount();
         const int start = elementStart(first);
         const QSizeF pageSize = document->pageSize();
         const bool suspended = layoutSuspension && layoutSuspension(start);
@@ -98,7 +103,7 @@ struct MarkdownRenderer::State {
         cursor.endEditBlock();
         if (suspended)
             document->setPageSize(pageSize);
-        objectsCreated += writer.objectsCreated();
+        (first < writtenBefore ? objectsRewritten : objectsWritten) += writer.objectsCreated();
         lengths.replace(first, removedEnd - first, written);
         return written.size();
     }
@@ -152,7 +157,8 @@ void MarkdownRenderer::setHighlighter(Highlighter highlighter)
 void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet &sheet)
 {
     const bool sheetChanged = !d->givenSheet || !(*d->givenSheet == sheet);
-    const bool compact = d->objectsCreated > objectsBeforeCompaction;
+    const bool compact =
+        d->objectsRewritten > std::max(rewrittenObjectsBeforeCompaction, d->objectsWritten);
     const bool rewriteAll = sheetChanged || d->highlighterChanged || !d->prepared || compact;
     if (!rewriteAll && markdown == d->recording.text()) {
         d->lastWritten = 0;
