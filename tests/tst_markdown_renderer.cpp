@@ -932,6 +932,27 @@ private slots:
         QCOMPARE(fullDump(document), fullDump(fresh));
     }
 
+    // Edits that write lists and tables again and again make the renderer write the whole text
+    // afresh now and then: Qt keeps every format it was given until the document is cleared.
+    void editsOfListsCompactTheDocument()
+    {
+        QTextDocument document;
+        MarkdownRenderer renderer(&document);
+        const QString list = QStringLiteral("- a\n- b\n- c\n- d\n- e\n\npara\n\n");
+        const QString text = list + QStringLiteral("tail\n");
+        renderer.render(text, testSheet());
+        int fullRewrites = 0;
+        for (int i = 0; i < 1000; ++i) {
+            renderer.render(i % 2 == 0 ? QStringLiteral("x") + text : text, testSheet());
+            fullRewrites += renderer.lastWrittenBlockCount() == 3;
+        }
+        QVERIFY(fullRewrites >= 1);
+        QVERIFY(fullRewrites <= 10);
+        QTextDocument fresh;
+        MarkdownRenderer(&fresh).render(text, testSheet());
+        QCOMPARE(fullDump(document), fullDump(fresh));
+    }
+
     // A long text is written in parts; edits before, inside and after the written part, with
     // slices written between them, end in the document a complete rendering gives.
     void lazyWritingEqualsFullRendering_data()
