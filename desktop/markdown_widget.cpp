@@ -129,19 +129,23 @@ QSize MarkdownWidget::minimumSizeHint() const
 }
 
 // As large as the content: its width unwrapped and its height at the width it has now, as far as
-// it is laid out (a long text is laid out bit by bit, and the hint grows with it). When the
-// content is taller than the area it gets, room for the vertical scroll bar is added.
+// it is laid out (a long text is laid out bit by bit, and the hint grows with it; a text long
+// enough to scroll always asks for the screen's height). When the content is taller than the area
+// it gets, room for the vertical scroll bar is added.
 void MarkdownWidget::updateSizeHint()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal widest = screen ? screen->availableVirtualGeometry().width() : QWIDGETSIZE_MAX;
-    qreal width = m_view->naturalWidth(widest);
+    const QRect available =
+        screen ? screen->availableVirtualGeometry() : QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    qreal width = m_view->naturalWidth(available.width());
     const int areaHeight = parentWidget() ? parentWidget()->height() : QWIDGETSIZE_MAX;
-    if (m_view->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
-        m_contentHeight + 2 * inset > areaHeight)
+    const bool alwaysScrolls = m_view->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    if (alwaysScrolls || m_contentHeight + 2 * inset > areaHeight)
         width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
-    const QSize hint(int(std::ceil(width)) + 2 * inset,
-                     int(std::ceil(m_contentHeight)) + 2 * inset);
+    // A text that long is taller than the screen however little of it is laid out yet, and the
+    // preview keeps its height while the layout catches up after an edit.
+    const qreal height = alwaysScrolls ? available.height() : m_contentHeight;
+    const QSize hint(int(std::ceil(width)) + 2 * inset, int(std::ceil(height)) + 2 * inset);
     if (hint == m_sizeHint)
         return;
     m_sizeHint = hint;
