@@ -38,7 +38,7 @@ constexpr int scrollAnimationMs = 180;
 constexpr int pendingSliceMs = 6;
 // How far below the view the text is kept laid out, and how much of it one slice lays out, in
 // heights of the view.
-constexpr int layoutAheadScreens = 10;
+constexpr int layoutAheadScreens = 4;
 constexpr int layoutSliceScreens = 2;
 // Laying the document out afresh from the top is cheap while the view is at most this many
 // heights of itself down.
