@@ -18,9 +18,9 @@
 
 namespace {
 
-// Qt never forgets a format, and every list or table written anew brings new ones (about 200
-// bytes each). Once edits have written more of them than the text holds (at least this many),
-// the document is cleared and written afresh, so that a long session keeps its memory.
+// Qt never forgets a format, and every list or table written anew brings new ones (a few hundred
+// bytes each). Once edits have written a quarter as many of them as the text holds (at least this
+// many), the document is cleared and written afresh, so that a long session keeps its memory.
 constexpr int rewrittenObjectsBeforeCompaction = 2000;
 // `render` writes elements until it has written this much of their recording (several screens);
 // the rest waits for `writePending`. An edit that needs more than this written at once is cut at
@@ -158,7 +158,7 @@ void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet 
 {
     const bool sheetChanged = !d->givenSheet || !(*d->givenSheet == sheet);
     const bool compact =
-        d->objectsRewritten > std::max(rewrittenObjectsBeforeCompaction, d->objectsWritten);
+        d->objectsRewritten > std::max(rewrittenObjectsBeforeCompaction, d->objectsWritten / 4);
     const bool rewriteAll = sheetChanged || d->highlighterChanged || !d->prepared || compact;
     if (!rewriteAll && markdown == d->recording.text()) {
         d->lastWritten = 0;
