@@ -9,6 +9,9 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -31,6 +34,54 @@ QByteArray postOfOneMegabyte()
     while (post.size() < 1024 * 1024)
         post += section;
     return post;
+}
+
+// The longest the UI thread stays busy while `work` runs and until `done` holds: the longest gap
+// between the turns of a 1 ms timer.
+double longestBlock(const std::function<void()> &work, const std::function<bool()> &done)
+{
+    QElapsedTimer sinceTurn;
+    double longest = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTurn.nsecsElapsed() / 1e6);
+        sinceTurn.start();
+    });
+    ticker.start();
+    sinceTurn.start();
+    work();
+    QElapsedTimer limit;
+    limit.start();
+    while (!done() && limit.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    for (int i = 0; i < 20; ++i) // what the arrival sets off
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return std::max(longest, sinceTurn.nsecsElapsed() / 1e6);
+}
+
+// Tapping a 200 MB post: how long the UI thread is blocked at most, until the post is shown.
+double openGiantPost(const QString &folder)
+{
+    {
+        QFile file(folder + QStringLiteral("/00000-giant.md"));
+        if (!file.open(QIODevice::WriteOnly))
+            return -1;
+        const QByteArray chunk =
+            QByteArray("A line of a giant post, with *words*.\n").repeated(4096);
+        for (qint64 written = 0; written < 200LL * 1024 * 1024; written += chunk.size())
+            file.write(chunk);
+    }
+    KestView view;
+    view.resize(1200, 700);
+    view.show();
+    QSignalSpy listed(&view, &KestView::listShown);
+    listed.wait(30000);
+    QSignalSpy shown(&view, &KestView::postShown);
+    const double blocked =
+        longestBlock([&] { view.readFile(0); }, [&] { return !shown.isEmpty(); });
+    QFile::remove(folder + QStringLiteral("/00000-giant.md"));
+    return blocked;
 }
 
 } // namespace
@@ -70,5 +121,6 @@ int main(int argc, char *argv[])
     }
     BenchSupport::report("browser_list_10000_ms", BenchSupport::median(listTimes), "ms");
     BenchSupport::report("browser_open_1MB_post_ms", BenchSupport::median(openTimes), "ms");
+    BenchSupport::report("post_200MB_open_ui_block_ms", openGiantPost(blog.path()), "ms");
     return 0;
 }

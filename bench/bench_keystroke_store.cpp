@@ -5,10 +5,13 @@
 #include "desktop/format_markdown.h"
 #include "desktop/markdown_text_input.h"
 #include "desktop/markdown_widget.h"
+#include "platform/markdown_recording.h"
+#include "platform/markdown_view.h"
 #include "platform/settings_store.h"
 #include "platform/text_field.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -65,6 +68,54 @@ double typedIntoWorkspace(int bytes)
     return BenchSupport::median(samples);
 }
 
+// The parse's share of a keystroke at 1 MB: one character typed into the draft and parsed again,
+// on its own. The rest of `keystroke_workspace_1MB_ms` is the field's, the store's and the
+// preview's.
+double recordingUpdate(int bytes)
+{
+    const QString draft = draftOf(bytes);
+    MarkdownRecording recording;
+    recording.update(draft);
+    std::vector<double> samples;
+    QElapsedTimer timer;
+    for (int i = 0; i < 30; ++i) {
+        const QString typed = i % 2 == 0 ? QString(draft).insert(draft.size() / 2, u'x') : draft;
+        timer.start();
+        recording.update(typed);
+        samples.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return BenchSupport::median(samples);
+}
+
+// Pasting 1 MB into an empty draft: until the field has handed the text to the holder (the
+// field's share), and until the workspace is idle again, the preview written to the end.
+std::pair<double, double> pasteIntoWorkspace(int bytes)
+{
+    SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), QString());
+    ContentView workspace;
+    workspace.resize(1400, 700);
+    workspace.show();
+    QCoreApplication::processEvents();
+    TextHolder &holder = workspace.controller();
+    QWidget *field = workspace.editor()->textField();
+    field->setFocus();
+    const QString text = draftOf(bytes);
+    QGuiApplication::clipboard()->setText(text);
+    const MarkdownView *preview = workspace.findChild<MarkdownView *>();
+    QElapsedTimer timer;
+    timer.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(field, &press);
+    while (holder.text().size() < text.size())
+        QCoreApplication::processEvents();
+    const double fieldShare = timer.nsecsElapsed() / 1e6;
+    while (preview->renderer().hasPendingElements() ||
+           SettingsStore::instance().value(QStringLiteral("kest_tmp"))->size() != text.size())
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return {fieldShare, timer.nsecsElapsed() / 1e6};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -102,7 +153,15 @@ int main(int argc, char *argv[])
     }
     BenchSupport::report("keystroke_store_1MB_ms", BenchSupport::median(samples), "ms");
     BenchSupport::report("keystroke_workspace_100KB_ms", typedIntoWorkspace(100 * 1024), "ms");
-    BenchSupport::report("keystroke_workspace_1MB_ms", typedIntoWorkspace(1024 * 1024), "ms");
+    const double workspace1MB = typedIntoWorkspace(1024 * 1024);
+    BenchSupport::report("keystroke_workspace_1MB_ms", workspace1MB, "ms");
+    const double parse1MB = recordingUpdate(1024 * 1024);
+    BenchSupport::report("keystroke_recording_update_1MB_ms", parse1MB, "ms");
+    BenchSupport::report("keystroke_workspace_1MB_without_recording_ms", workspace1MB - parse1MB,
+                         "ms");
+    const auto [pasteField, pasteSettle] = pasteIntoWorkspace(1024 * 1024);
+    BenchSupport::report("paste_1MB_field_ms", pasteField, "ms");
+    BenchSupport::report("paste_1MB_settle_ms", pasteSettle, "ms");
     store.flush();
     return 0;
 }

@@ -122,10 +122,9 @@ struct PreviewWindow {
 };
 
 // One character typed in the middle of the text, then taken out again, and so on.
-double keystroke(int bytes, int repetitions)
+double keystroke(const QString &text, int repetitions)
 {
     PreviewWindow window;
-    const QString text = post(bytes);
     window.show(text);
     std::vector<double> times;
     const qsizetype middle = text.size() / 2;
@@ -169,10 +168,10 @@ double recordingFullParse(int bytes, int repetitions)
     return BenchSupport::median(times);
 }
 
-double firstRender(int bytes)
+double firstRender(const QString &text)
 {
     PreviewWindow window;
-    return window.show(post(bytes));
+    return window.show(text);
 }
 
 // Qt's own Markdown import of the post into a shown QTextBrowser, as `import` does it, until the
@@ -241,6 +240,52 @@ void pathological(const char *name, const std::function<QString()> &text)
     report(name, window.show(text()), "ms");
 }
 
+// A post of `boxes` code blocks of one line each.
+QString codeBoxes(int boxes)
+{
+    QString text;
+    for (int i = 0; i < boxes; ++i)
+        text += QStringLiteral("```\nint value%1 = %1;\n```\n\n").arg(i);
+    return text;
+}
+
+// One paragraph of about 1 MB made of `piece` over and over, with a space now and then where
+// `spaced` (a 300 KB hex string has none).
+QString giantParagraph(const QString &piece, bool spaced)
+{
+    QString text;
+    text.reserve(1'000'100);
+    for (int i = 0; text.size() < 1'000'000; ++i) {
+        text += piece;
+        if (spaced && i % 16 == 15)
+            text += u' ';
+    }
+    return text;
+}
+
+void giantParagraphs()
+{
+    const std::vector<std::pair<const char *, QString>> kinds = {
+        {"giant_paragraph_brackets_1MB_keystroke_ms", giantParagraph(QStringLiteral("[[["), true)},
+        {"giant_paragraph_stars_1MB_keystroke_ms", giantParagraph(QStringLiteral("***"), true)},
+        {"giant_paragraph_entities_1MB_keystroke_ms", giantParagraph(QStringLiteral("&#"), true)},
+        {"giant_paragraph_pipes_1MB_keystroke_ms", giantParagraph(QStringLiteral("|||"), true)},
+        {"giant_paragraph_www_1MB_keystroke_ms", giantParagraph(QStringLiteral("www."), true)},
+        {"giant_paragraph_hex_300KB_keystroke_ms",
+         QStringLiteral("0123456789abcdef").repeated(300'000 / 16)},
+    };
+    double worst = 0;
+    for (const auto &[name, text] : kinds) {
+        if (!selected(name) && !selected("giant_paragraph_1MB_keystroke_ms"))
+            continue;
+        const double milliseconds = keystroke(text, 7);
+        report(name, milliseconds, "ms");
+        worst = std::max(worst, milliseconds);
+    }
+    if (worst > 0)
+        report("giant_paragraph_1MB_keystroke_ms", worst, "ms");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -253,10 +298,11 @@ int main(int argc, char **argv)
         if (selected(name))
             report(name, work(), "ms");
     };
-    measure("preview_keystroke_10KB_ms", [] { return keystroke(10'000, 41); });
+    measure("preview_keystroke_10KB_ms", [] { return keystroke(post(10'000), 41); });
     double keystroke100 = 0;
-    measure("preview_keystroke_100KB_ms", [&] { return keystroke100 = keystroke(100'000, 41); });
-    measure("preview_keystroke_1MB_ms", [] { return keystroke(1'000'000, 21); });
+    measure("preview_keystroke_100KB_ms",
+            [&] { return keystroke100 = keystroke(post(100'000), 41); });
+    measure("preview_keystroke_1MB_ms", [] { return keystroke(post(1'000'000), 21); });
     if (selected("recording_keystroke_1MB")) {
         const std::vector<double> places = recordingKeystroke(1'000'000, 201);
         report("recording_keystroke_1MB_top_us", places[0], "us");
@@ -265,8 +311,8 @@ int main(int argc, char **argv)
         report("recording_keystroke_1MB_us", BenchSupport::median(places), "us");
     }
     measure("recording_full_parse_1MB_ms", [] { return recordingFullParse(1'000'000, 9); });
-    measure("preview_first_render_100KB_ms", [] { return firstRender(100'000); });
-    measure("preview_first_render_1MB_ms", [] { return firstRender(1'000'000); });
+    measure("preview_first_render_100KB_ms", [] { return firstRender(post(100'000)); });
+    measure("preview_first_render_1MB_ms", [] { return firstRender(post(1'000'000)); });
 
     measure("qt_setmarkdown_detached_10KB_ms", [] { return qtDetached(10'000, 9); });
     measure("qt_setmarkdown_detached_100KB_ms", [] { return qtDetached(100'000, 5); });
@@ -294,5 +340,7 @@ int main(int argc, char **argv)
         if (selected(name))
             pathological(name, text);
     }
+    measure("preview_7000_boxes_first_render_ms", [] { return firstRender(codeBoxes(7000)); });
+    giantParagraphs();
     return 0;
 }

@@ -1,11 +1,15 @@
 // From process start to the first painted frame of the main window, and the resident memory
 // then. The parent starts the real app (its own main, below) as a child process several times.
 #include "bench_support.h"
+#include "platform/markdown_view.h"
 #include "platform/settings_store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,7 +29,20 @@ bool isChild()
     return qEnvironmentVariableIsSet("KEST_BENCH_STARTUP_CHILD");
 }
 
-// Watches for the first paint of the top-level window and reports it to the parent.
+bool waitsForPreview()
+{
+    return qEnvironmentVariableIsSet("KEST_BENCH_WAIT_FOR_PREVIEW");
+}
+
+// Whether `widget` is the viewport of a preview that shows a restored draft.
+bool isFilledPreview(const QWidget *widget)
+{
+    const auto *view = qobject_cast<const MarkdownView *>(widget->parentWidget());
+    return view && view->viewport() == widget && view->document()->characterCount() > 1000;
+}
+
+// Watches for the first paint of the top-level window (or, when asked, of the preview showing the
+// restored draft) and reports it to the parent.
 class FirstFrameProbe : public QObject
 {
 public:
@@ -34,7 +51,8 @@ public:
         auto *widget = qobject_cast<QWidget *>(watched);
         // The first paint of any widget of the window starts its first frame; the report runs
         // once the whole frame is painted and flushed.
-        if (event->type() == QEvent::Paint && widget && !m_seen) {
+        if (event->type() == QEvent::Paint && widget && !m_seen &&
+            (!waitsForPreview() || isFilledPreview(widget))) {
             m_seen = true;
             QTimer::singleShot(0, [] {
                 std::printf("FRAME %.3f\n", BenchSupport::residentMegabytes());
@@ -53,22 +71,22 @@ void installProbe()
 {
     if (!isChild())
         return;
-    SettingsStore::useFile(QString::fromLocal8Bit(qgetenv("KEST_BENCH_SETTINGS")));
+    if (qEnvironmentVariableIsSet("KEST_BENCH_SETTINGS"))
+        SettingsStore::useFile(QString::fromLocal8Bit(qgetenv("KEST_BENCH_SETTINGS")));
     qApp->installEventFilter(new FirstFrameProbe);
 }
 Q_COREAPP_STARTUP_FUNCTION(installProbe)
 
-int runParent(const char *self)
+// Starts the app `runs` times with `extraEnvironment` and collects the time to its first frame
+// and its resident memory then.
+void startRepeatedly(const char *self, int runs, const QProcessEnvironment &extraEnvironment,
+                     std::vector<double> &times, std::vector<double> &memory)
 {
-    QTemporaryDir settingsDir;
-    std::vector<double> times;
-    std::vector<double> memory;
-    for (int run = 0; run < 15; ++run) {
+    for (int run = 0; run < runs; ++run) {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(extraEnvironment);
         environment.insert(QStringLiteral("KEST_BENCH_STARTUP_CHILD"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("KEST_BENCH_SETTINGS"),
-                           settingsDir.filePath(QStringLiteral("settings.json")));
         if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(environment);
@@ -85,8 +103,47 @@ int runParent(const char *self)
         }
         child.waitForFinished();
     }
+}
+
+// A settings folder of the app's own layout holding a draft of about 1 MB.
+void writeDraftSettings(const QString &configHome)
+{
+    QString draft;
+    for (int i = 0; draft.size() < 1024 * 1024; ++i) {
+        draft += QStringLiteral("## Section %1\n\nA paragraph of the restored draft with *words* "
+                                "and `code`, long enough to wrap once or twice in the preview "
+                                "pane of the window.\n\n```\nint value%1 = %1;\n```\n\n")
+                     .arg(i);
+    }
+    QDir(configHome).mkpath(QStringLiteral("tarn-kest"));
+    QFile file(configHome + QStringLiteral("/tarn-kest/settings.json"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("kest_tmp"), draft}}).toJson());
+}
+
+int runParent(const char *self)
+{
+    QTemporaryDir settingsDir;
+    std::vector<double> times;
+    std::vector<double> memory;
+    QProcessEnvironment plain;
+    plain.insert(QStringLiteral("KEST_BENCH_SETTINGS"),
+                 settingsDir.filePath(QStringLiteral("settings.json")));
+    startRepeatedly(self, 15, plain, times, memory);
     BenchSupport::report("startup_first_frame_ms", BenchSupport::median(times), "ms");
     BenchSupport::report("startup_rss_mb", BenchSupport::median(memory), "MB");
+
+    // The app finds its settings where it always looks: under XDG_CONFIG_HOME.
+    QTemporaryDir configHome;
+    writeDraftSettings(configHome.path());
+    QProcessEnvironment withDraft;
+    withDraft.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
+    withDraft.insert(QStringLiteral("KEST_BENCH_WAIT_FOR_PREVIEW"), QStringLiteral("1"));
+    times.clear();
+    memory.clear();
+    startRepeatedly(self, 7, withDraft, times, memory);
+    BenchSupport::report("startup_first_frame_1MB_draft_ms", BenchSupport::median(times), "ms");
+    BenchSupport::report("startup_rss_1MB_draft_mb", BenchSupport::median(memory), "MB");
     return 0;
 }
 

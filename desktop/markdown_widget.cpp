@@ -1,6 +1,5 @@
 #include "markdown_widget.h"
 
-#include "desktop/image_link_rewriter.h"
 #include "desktop/syntax_high_lighter.h"
 #include "platform/markdown_view.h"
 #include "platform/theme.h"
@@ -23,6 +22,10 @@ constexpr int inset = 5;
 constexpr int minimumLayoutWidth = 100;
 constexpr int defaultLayoutWidth = 600;
 constexpr qsizetype alwaysScrollingLength = 20000;
+// A text longer than this (in UTF-16 units, about as many bytes of a Latin post) is not rendered:
+// the preview says so instead.
+constexpr qsizetype largestRenderedLength = 16 * 1024 * 1024;
+constexpr qsizetype megabyte = 1024 * 1024;
 constexpr QRgb white = 0xFFFFFFFF;
 constexpr QRgb darkGrey = 0xFF42464B;
 constexpr QRgb nearBlack = 0xFF121917;
@@ -91,8 +94,15 @@ void MarkdownWidget::rebuild()
 {
     m_background = _getBackgroundColor();
     const MarkdownStyleSheet sheet = _getStyle();
-    const QString markdown = _getMarkDownData(m_data);
     widenSqueezedView();
+    if (m_data.size() > largestRenderedLength) {
+        m_view->showNotice(QStringLiteral("文章过大（%1 MB），预览已停用")
+                               .arg((m_data.size() + megabyte - 1) / megabyte));
+        update();
+        updateSizeHint();
+        return;
+    }
+    const QString &markdown = _getMarkDownData(m_data);
     // A text this long is taller than any screen; showing its scroll bar from the start saves
     // laying it out a second time when the bar would appear.
     m_view->setVerticalScrollBarPolicy(
@@ -129,19 +139,23 @@ QSize MarkdownWidget::minimumSizeHint() const
 }
 
 // As large as the content: its width unwrapped and its height at the width it has now, as far as
-// it is laid out (a long text is laid out bit by bit, and the hint grows with it). When the
-// content is taller than the area it gets, room for the vertical scroll bar is added.
+// it is laid out (a long text is laid out bit by bit, and the hint grows with it; a text long
+// enough to scroll always asks for the screen's height). When the content is taller than the area
+// it gets, room for the vertical scroll bar is added.
 void MarkdownWidget::updateSizeHint()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal widest = screen ? screen->availableVirtualGeometry().width() : QWIDGETSIZE_MAX;
-    qreal width = m_view->naturalWidth(widest);
+    const QRect available =
+        screen ? screen->availableVirtualGeometry() : QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    qreal width = m_view->naturalWidth(available.width());
     const int areaHeight = parentWidget() ? parentWidget()->height() : QWIDGETSIZE_MAX;
-    if (m_view->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
-        m_contentHeight + 2 * inset > areaHeight)
+    const bool alwaysScrolls = m_view->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    if (alwaysScrolls || m_contentHeight + 2 * inset > areaHeight)
         width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
-    const QSize hint(int(std::ceil(width)) + 2 * inset,
-                     int(std::ceil(m_contentHeight)) + 2 * inset);
+    // A text that long is taller than the screen however little of it is laid out yet, and the
+    // preview keeps its height while the layout catches up after an edit.
+    const qreal height = alwaysScrolls ? available.height() : m_contentHeight;
+    const QSize hint(int(std::ceil(width)) + 2 * inset, int(std::ceil(height)) + 2 * inset);
     if (hint == m_sizeHint)
         return;
     m_sizeHint = hint;
@@ -182,9 +196,22 @@ MarkdownStyleSheet MarkdownWidget::_getStyle() const
     }
 }
 
-QString MarkdownWidget::_getMarkDownData(const QString &data)
+// The rewriting is line-local, so only the lines an edit touched are rewritten again.
+const QString &MarkdownWidget::_getMarkDownData(const QString &data)
 {
-    return ImageLinkRewriter::rewrite(data);
+    return m_rewritten.update(data);
+}
+
+std::optional<std::pair<qreal, qreal>> MarkdownWidget::verticalExtentOfOffset(qsizetype offset)
+{
+    if (m_rewritten.text().size() != m_data.size())
+        return std::nullopt;
+    return m_view->verticalExtentOfSource(m_rewritten.rewrittenOffset(offset));
+}
+
+void MarkdownWidget::scrollPreviewTo(qreal y, bool animated)
+{
+    m_view->scrollToContentY(y, animated);
 }
 
 MarkdownStyleSheet MarkdownWidget::_getCommonSheet()

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "desktop/rewritten_text.h"
 #include "platform/markdown_style_sheet.h"
 
 #include <QColor>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
+#include <utility>
 
 class MarkdownView;
 
@@ -30,6 +34,15 @@ public:
     // The next `setData` comes from typing (see MarkdownView::noteTypedChange).
     void noteTypedChange();
 
+    // Where the top-level element whose source holds the UTF-16 offset `offset` of `data` lies in
+    // the preview, as [top, bottom) in the preview's content coordinates (see
+    // `scrollPreviewTo`); laid out first if it is not yet. Nothing when the preview cannot tell
+    // (before the first element, or when the parse keeps no source ranges).
+    [[nodiscard]] std::optional<std::pair<qreal, qreal>> verticalExtentOfOffset(qsizetype offset);
+    // Scrolls the preview so that the content coordinate `y` is at its top, in a short animation
+    // or at once.
+    void scrollPreviewTo(qreal y, bool animated);
+
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
@@ -44,13 +57,14 @@ private:
 
     [[nodiscard]] QColor _getBackgroundColor() const;
     [[nodiscard]] MarkdownStyleSheet _getStyle() const;
-    [[nodiscard]] static QString _getMarkDownData(const QString &data);
+    [[nodiscard]] const QString &_getMarkDownData(const QString &data);
     [[nodiscard]] static MarkdownStyleSheet _getCommonSheet();
     [[nodiscard]] static MarkdownStyleSheet _getStyleSheetWhite();
     [[nodiscard]] static MarkdownStyleSheet _getStyleSheetDark();
     [[nodiscard]] static MarkdownStyleSheet _getStyleSheetTheme();
 
     QString m_data;
+    RewrittenText m_rewritten; // of m_data, kept up to date line by line
     int m_styleMode = 0;
     QColor m_background;
     MarkdownView *m_view;

@@ -1,5 +1,6 @@
 #include "markdown_document_writer.h"
 
+#include "markdown_box.h"
 #include "markdown_recording.h"
 
 #include <md4c.h>
@@ -17,11 +18,16 @@
 
 namespace {
 
-// Quote boxes nested deeper than this are drawn inside the deepest one: Qt lays frames out
-// recursively, and a line of 50,000 ">" must not exhaust the stack.
-constexpr int maxQuoteFrames = 16;
+// Quote boxes nested deeper than this are drawn inside the deepest one, so that a line of 50,000
+// ">" neither indents its text out of sight nor costs a walk of that depth per block.
+constexpr int maxQuoteBoxes = 16;
 // Lists nested deeper than this are indented no further.
 constexpr int maxIndentLevel = 16;
+// Paragraphs longer than this go on in further blocks.
+constexpr qsizetype maxBlockLength = 4096;
+// An element is shown up to about this many characters, and a note says how much more it holds:
+// every edit inside an element writes and lays it out again as a whole.
+constexpr qsizetype maxElementLength = 64 * 1024;
 // Table columns beyond this are not shown: Qt's table layout grows costly with every column, and a
 // runaway delimiter row must not freeze the preview.
 constexpr int maxTableColumns = 64;
@@ -38,14 +44,31 @@ QTextCharFormat charFormat(const TextStyle &style)
     return format;
 }
 
-QTextFrameFormat boxFrame(const BoxDecoration &box, qreal padding)
+// An empty block as tall as a box's inset, at the top or bottom of the box.
+QTextBlockFormat boxEdge(qreal inset)
 {
-    QTextFrameFormat format;
-    format.setPadding(padding + box.borderWidth);
+    QTextBlockFormat format = spacerBlockFormat();
+    format.setLineHeight(inset, QTextBlockFormat::FixedHeight);
+    return format;
+}
+
+QTextBlockFormat boxOpening(const BoxDecoration &box, qreal padding, bool code)
+{
+    QTextBlockFormat format = boxEdge(padding + box.borderWidth);
+    format.setProperty(MarkdownProperty::boxInset, padding + box.borderWidth);
     format.setProperty(MarkdownProperty::boxBackground, box.background);
     format.setProperty(MarkdownProperty::boxBorderWidth, box.borderWidth);
     format.setProperty(MarkdownProperty::boxBorderColor, box.borderColor);
     format.setProperty(MarkdownProperty::boxCornerRadius, box.cornerRadius);
+    if (code)
+        format.setProperty(MarkdownProperty::codeBox, true);
+    return format;
+}
+
+QTextBlockFormat boxClosing(const BoxDecoration &box, qreal padding)
+{
+    QTextBlockFormat format = boxEdge(padding + box.borderWidth);
+    format.setProperty(MarkdownProperty::boxClosing, true);
     return format;
 }
 
@@ -118,7 +141,6 @@ Qt::Alignment cellAlignment(unsigned align, Qt::Alignment unspecified)
     }
 }
 
-// Writes one top-level element at a time through a cursor. Every element starts with a block of
 } // namespace
 
 QTextBlockFormat spacerBlockFormat()
@@ -136,8 +158,10 @@ SheetFormats::SheetFormats(const MarkdownStyleSheet &effectiveSheet) : sheet(eff
 
     codeLineBlock.setNonBreakableLines(true);
     codeLineChar = charFormat(sheet.codeBlock);
-    codeFrame = boxFrame(sheet.codeBlockDecoration, sheet.codeBlockPadding);
-    quoteFrame = boxFrame(sheet.blockquoteDecoration, sheet.blockquotePadding);
+    codeOpening = boxOpening(sheet.codeBlockDecoration, sheet.codeBlockPadding, true);
+    codeClosing = boxClosing(sheet.codeBlockDecoration, sheet.codeBlockPadding);
+    quoteOpening = boxOpening(sheet.blockquoteDecoration, sheet.blockquotePadding, false);
+    quoteClosing = boxClosing(sheet.blockquoteDecoration, sheet.blockquotePadding);
 
     table.setBorder(sheet.tableBorderWidth);
     table.setBorderBrush(sheet.tableBorderColor);
@@ -152,9 +176,13 @@ SheetFormats::SheetFormats(const MarkdownStyleSheet &effectiveSheet) : sheet(eff
     cell.setBottomPadding(sheet.tableCellPadding.bottom());
 
     bulletChar = charFormat(sheet.listBullet);
+    TextStyle note = sheet.p;
+    note.italic = true;
+    cutNoteChar = charFormat(note);
 }
 
-// its own and ends with a root-level block (frames are followed by a spacer), so elements can be
+// Writes one top-level element at a time through a cursor. Every element starts with a block of
+// its own and ends with a root-level block (tables are followed by a spacer), so elements can be
 // removed and written again independently of their neighbours.
 class ElementWriter
 {
@@ -165,11 +193,10 @@ public:
     {
     }
 
-    // Writes `ops` in new blocks after the cursor's block and leaves the cursor at the end of the
-    // element's last block. The first element of the document gets no spacing above it.
-    // Lists, frames and tables written so far.
+    // Lists, boxes and tables written so far.
     [[nodiscard]] int objectsCreated() const { return m_objectsCreated; }
 
+    // See MarkdownDocumentWriter::write.
     void write(std::string_view ops, bool firstInDocument)
     {
         m_stack.assign(1, Container(Kind::document));
@@ -177,13 +204,23 @@ public:
         m_pendingSpacing = 0;
         m_blockFresh = false;
         m_quoteDepth = 0;
-        m_quoteFrames = 0;
+        m_boxes.clear();
+        m_tableDepth = 0;
         m_inCode = false;
         m_skippingCell = false;
+        m_elementLength = 0;
+        m_cutBytes = 0;
+        m_skippedDepth = 0;
         closeLeaf();
         OpReader reader(ops);
-        while (!reader.atEnd())
-            apply(reader);
+        while (!reader.atEnd()) {
+            if (m_cutBytes > 0)
+                skip(reader);
+            else
+                apply(reader);
+        }
+        if (m_cutBytes > 0)
+            writeCutNote();
     }
 
 private:
@@ -196,7 +233,8 @@ private:
         Kind kind;
         bool hadChild = false;
         int level = 0;               // list, item: nesting level inside the innermost box
-        QTextFrame *frame = nullptr; // quote (when boxed), table
+        bool boxed = false;          // quote: drawn as a box of its own
+        QTextFrame *frame = nullptr; // table
         // list
         bool ordered = false;
         unsigned start = 1;
@@ -243,6 +281,89 @@ private:
             writeImage(reader.bytes());
             break;
         }
+    }
+
+    // Past the length an element is shown to, its blocks are passed over but for the ends of the
+    // containers already open, so that boxes, lists and tables close as they should.
+    void skip(OpReader &reader)
+    {
+        const Op op = reader.op();
+        const unsigned type = reader.type();
+        switch (op) {
+        case Op::enterBlock:
+            ++m_skippedDepth;
+            skipBlockDetail(type, reader);
+            break;
+        case Op::leaveBlock:
+            if (m_skippedDepth > 0)
+                --m_skippedDepth;
+            else
+                leaveBlock(type);
+            break;
+        case Op::enterSpan:
+            if (type == MD_SPAN_A) {
+                reader.bytes();
+                reader.bytes();
+            }
+            break;
+        case Op::leaveSpan:
+            break;
+        case Op::text:
+        case Op::image:
+            m_cutBytes += reader.bytes().size();
+            break;
+        }
+    }
+
+    static void skipBlockDetail(unsigned type, OpReader &reader)
+    {
+        switch (type) {
+        case MD_BLOCK_TABLE:
+            reader.number();
+            reader.number();
+            break;
+        case MD_BLOCK_OL:
+        case MD_BLOCK_LI:
+        case MD_BLOCK_H:
+        case MD_BLOCK_TH:
+        case MD_BLOCK_TD:
+            reader.number();
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The first `limit` bytes of `bytes` (at least 0), not cutting a character in two.
+    [[nodiscard]] static std::string_view utf8Prefix(std::string_view bytes, qsizetype limit)
+    {
+        size_t end = std::min(bytes.size(), size_t(std::max<qsizetype>(0, limit)));
+        while (end > 0 && end < bytes.size() && (bytes[end] & 0xC0) == 0x80)
+            --end;
+        return bytes.substr(0, end);
+    }
+
+    // Counts what the element shows; returns how much of `length` more still fits, and starts
+    // cutting the element once it is full.
+    qsizetype takeLength(qsizetype length)
+    {
+        const qsizetype room = std::max<qsizetype>(0, maxElementLength - m_elementLength);
+        m_elementLength += length;
+        if (length <= room)
+            return length;
+        m_cutBytes = std::max<size_t>(1, size_t(length - room));
+        return room;
+    }
+
+    void writeCutNote()
+    {
+        closeLeaf();
+        QTextBlockFormat format;
+        format.setTopMargin(s.blockSpacing);
+        newBlock(format, f.cutNoteChar);
+        c.insertText(QStringLiteral("（此段过长，其余约 %1 KB 未在预览中显示）")
+                         .arg((m_cutBytes + 1023) / 1024),
+                     f.cutNoteChar);
     }
 
     void enterBlock(unsigned type, OpReader &reader)
@@ -363,22 +484,71 @@ private:
         for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
             if (it->kind == Kind::item || it->kind == Kind::list)
                 return it->kind == Kind::item ? it->level : it->level - 1;
-            if (it->frame)
+            if (it->frame || it->boxed)
                 return 0;
         }
         return 0;
     }
 
-    // A new block after the cursor's block, or the fresh empty block a frame or cell starts with.
+    // A new block after the cursor's block, or the fresh empty block a table cell starts with.
+    // Inside a box it is inset by the box and remembers where the box opens.
     void newBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat)
     {
+        const QTextBlockFormat placed =
+            m_boxes.empty() || m_tableDepth > 0 ? format : boxed(format);
         if (m_blockFresh) {
-            c.setBlockFormat(format);
+            c.setBlockFormat(placed);
             c.setBlockCharFormat(charFormat);
             m_blockFresh = false;
         } else {
-            c.insertBlock(format, charFormat);
+            c.insertBlock(placed, charFormat);
         }
+        rememberBox();
+        m_blockLength = 0;
+    }
+
+    // The cursor's block remembers how many blocks back its innermost box opens.
+    void rememberBox()
+    {
+        if (!m_boxes.empty())
+            c.block().setUserState(c.block().blockNumber() - m_boxes.back().opening.blockNumber());
+    }
+
+    [[nodiscard]] QTextBlockFormat boxed(QTextBlockFormat format) const
+    {
+        format.setLeftMargin(m_boxes.back().contentLeft);
+        format.setRightMargin(m_boxes.back().rightInset);
+        return format;
+    }
+
+    // Where blocks outside any list start, and how far they stay from the right edge.
+    [[nodiscard]] qreal contentLeft() const
+    {
+        return m_boxes.empty() ? 0 : m_boxes.back().contentLeft;
+    }
+    [[nodiscard]] qreal rightInset() const
+    {
+        return m_boxes.empty() ? 0 : m_boxes.back().rightInset;
+    }
+
+    // A box opens with an empty block as tall as its inset, which carries its look.
+    void openBox(QTextBlockFormat opening)
+    {
+        const qreal spacing = takeSpacing();
+        if (spacing > 0)
+            opening.setTopMargin(spacing);
+        const qreal left = contentLeft() + indentLevel() * s.listIndent;
+        const qreal inset = opening.doubleProperty(MarkdownProperty::boxInset);
+        opening.setProperty(MarkdownProperty::boxLeft, left);
+        newBlock(opening, f.spacerChar);
+        m_boxes.push_back({c.block(), left + inset, rightInset() + inset});
+    }
+
+    void closeBox(const QTextBlockFormat &closing)
+    {
+        newBlock(closing, f.spacerChar);
+        MarkdownBox::close(m_boxes.back().opening, c.block());
+        m_boxes.pop_back();
     }
 
     void createBlock(QTextBlockFormat format, const QTextCharFormat &charFormat)
@@ -389,42 +559,32 @@ private:
         newBlock(format, charFormat);
     }
 
-    // Frames and tables start below a spacer block, so that the block before them keeps its own
-    // end.
-    QTextFrame *openFrame(QTextFrameFormat format)
-    {
-        placeBox(format);
-        newBlock(f.spacerBlock, f.spacerChar);
-        QTextFrame *frame = c.insertFrame(format);
-        ++m_objectsCreated;
-        m_blockFresh = true;
-        return frame;
-    }
-
-    void placeBox(QTextFrameFormat &format)
+    void placeTable(QTextFrameFormat &format)
     {
         const qreal spacing = takeSpacing();
         if (spacing > 0)
             format.setTopMargin(spacing);
-        if (const int level = indentLevel(); level > 0)
-            format.setLeftMargin(level * s.listIndent);
+        if (const qreal left = contentLeft() + indentLevel() * s.listIndent; left > 0)
+            format.setLeftMargin(left);
+        if (const qreal right = rightInset(); right > 0)
+            format.setRightMargin(right);
     }
 
+    // Tables are followed by a spacer block, so that the element ends at the root level.
     void closeFrame(QTextFrame *frame)
     {
-        if (m_blockFresh) // nothing was written into it
-            newBlock(f.spacerBlock, f.spacerChar);
         c.setPosition(frame->lastPosition() + 1);
-        c.setBlockFormat(f.spacerBlock);
+        c.setBlockFormat(m_boxes.empty() ? f.spacerBlock : boxed(f.spacerBlock));
         c.setBlockCharFormat(f.spacerChar);
+        rememberBox();
     }
 
     void openQuote()
     {
         Container quote(Kind::quote);
-        if (m_quoteFrames < maxQuoteFrames) {
-            quote.frame = openFrame(f.quoteFrame);
-            ++m_quoteFrames;
+        if (m_boxes.size() < size_t(maxQuoteBoxes)) {
+            openBox(f.quoteOpening);
+            quote.boxed = true;
         }
         ++m_quoteDepth;
         m_stack.push_back(quote);
@@ -435,10 +595,8 @@ private:
         const Container quote = m_stack.back();
         m_stack.pop_back();
         --m_quoteDepth;
-        if (quote.frame) {
-            closeFrame(quote.frame);
-            --m_quoteFrames;
-        }
+        if (quote.boxed)
+            closeBox(f.quoteClosing);
     }
 
     void openList(bool ordered, unsigned start)
@@ -570,14 +728,56 @@ private:
     void writeText(std::string_view bytes)
     {
         if (m_inCode) {
-            m_code.append(bytes);
+            m_code.append(bytes.substr(0, size_t(takeLength(qsizetype(bytes.size())))));
             return;
         }
         if (ignoringInline())
             return;
         ensureLeaf();
-        const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-        c.insertText(inlineText(text), m_spans.back().format);
+        // A UTF-16 unit takes at most three bytes: the rest of a huge text is never converted.
+        const std::string_view head = utf8Prefix(bytes, 3 * (maxElementLength - m_elementLength));
+        QString text = inlineText(QString::fromUtf8(head.data(), qsizetype(head.size())));
+        const qsizetype shown = takeLength(text.size());
+        if (head.size() < bytes.size())
+            m_cutBytes = std::max<size_t>(1, bytes.size() - head.size() + m_cutBytes);
+        if (shown < text.size())
+            text.truncate(shown > 0 && text[shown - 1].isHighSurrogate() ? shown - 1 : shown);
+        QStringView rest(text);
+        while (m_blockLength + rest.size() > maxBlockLength) {
+            const qsizetype cut = blockCut(rest, maxBlockLength - m_blockLength);
+            c.insertText(rest.first(cut).toString(), m_spans.back().format);
+            continueBlock();
+            rest = rest.sliced(cut);
+        }
+        c.insertText(rest.toString(), m_spans.back().format);
+        m_blockLength += rest.size();
+    }
+
+    // Where to end a block that has room for `room` more characters of `text`: after the last
+    // space in the second half of that room, else at the room's end, never inside a surrogate pair.
+    [[nodiscard]] static qsizetype blockCut(QStringView text, qsizetype room)
+    {
+        if (room <= 0)
+            return 0;
+        const qsizetype space = text.first(room).lastIndexOf(u' ');
+        qsizetype cut = space >= room / 2 ? space + 1 : room;
+        if (cut < text.size() && text[cut - 1].isHighSurrogate() && cut > 1)
+            --cut;
+        return cut;
+    }
+
+    // Qt lays a block out as a whole, in time that grows faster than its length, so a very long
+    // paragraph goes on in a block of the same look.
+    void continueBlock()
+    {
+        QTextBlockFormat format = c.blockFormat();
+        format.setTopMargin(0);
+        format.setMarker(QTextBlockFormat::MarkerType::NoMarker);
+        if (const QTextList *list = c.block().textList()) {
+            format.clearProperty(QTextFormat::ObjectIndex);
+            format.setIndent(list->format().indent());
+        }
+        newBlock(format, c.blockCharFormat());
     }
 
     void writeImage(std::string_view address)
@@ -590,6 +790,7 @@ private:
             QString::fromUtf8(address.data(), qsizetype(address.size()))));
         copyLink(m_spans.back().format, image);
         c.insertImage(image);
+        ++m_blockLength;
     }
 
     void enterSpan(unsigned type, OpReader &reader)
@@ -658,18 +859,18 @@ private:
             segments.push_back({code, f.codeLineChar});
         }
 
-        QTextFrame *frame = openFrame(f.codeFrame);
+        openBox(f.codeOpening);
         newBlock(f.codeLineBlock, f.codeLineChar);
         for (const StyledSegment &segment : segments) {
             const QList<QStringView> lines = segment.text.split(u'\n');
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 if (i > 0)
-                    c.insertBlock(f.codeLineBlock, f.codeLineChar);
+                    newBlock(f.codeLineBlock, f.codeLineChar);
                 if (!lines[i].isEmpty())
                     c.insertText(inlineText(lines[i].toString()), segment.format);
             }
         }
-        closeFrame(frame);
+        closeBox(f.codeClosing);
     }
 
     void openTable(int rows, int columns)
@@ -679,9 +880,10 @@ private:
         format.setColumnWidthConstraints(
             QList<QTextLength>(shown, QTextLength(QTextLength::PercentageLength, 100.0 / shown)));
         format.setHeaderRowCount(1);
-        placeBox(format);
+        placeTable(format);
         newBlock(f.spacerBlock, f.spacerChar);
         QTextTable *table = c.insertTable(rows, shown, format);
+        ++m_tableDepth;
         ++m_objectsCreated;
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < shown; ++column)
@@ -716,6 +918,7 @@ private:
         QTextFrame *table = m_stack.back().frame;
         m_stack.pop_back();
         m_blockFresh = false;
+        --m_tableDepth;
         closeFrame(table);
     }
 
@@ -729,7 +932,17 @@ private:
     qreal m_pendingSpacing = 0;
     bool m_blockFresh = false;
     int m_quoteDepth = 0;
-    int m_quoteFrames = 0;
+    struct OpenBox {
+        QTextBlock opening;
+        qreal contentLeft; // where its blocks start
+        qreal rightInset;  // what the boxes around its blocks take on the right
+    };
+    std::vector<OpenBox> m_boxes; // innermost last
+    int m_tableDepth = 0;
+    qsizetype m_blockLength = 0;   // characters in the cursor's block
+    qsizetype m_elementLength = 0; // characters of the element so far, shown or not
+    size_t m_cutBytes = 0;         // of text left out of the element; 0 while nothing is
+    int m_skippedDepth = 0;        // blocks entered since the element was cut
     bool m_inCode = false;
     std::string m_code;
     bool m_skippingCell = false;

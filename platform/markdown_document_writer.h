@@ -10,7 +10,7 @@
 class ElementWriter;
 class QTextCursor;
 
-// The empty, zero-height block that Qt needs around frames and at the document's ends.
+// The empty, zero-height block that Qt needs around tables and at the document's ends.
 [[nodiscard]] QTextBlockFormat spacerBlockFormat();
 
 // Everything the sheet decides, turned once into Qt formats.
@@ -23,11 +23,14 @@ struct SheetFormats {
     QTextBlockFormat ruleBlock;
     QTextBlockFormat codeLineBlock;
     QTextCharFormat codeLineChar;
-    QTextFrameFormat codeFrame;
-    QTextFrameFormat quoteFrame;
+    QTextBlockFormat codeOpening;
+    QTextBlockFormat codeClosing;
+    QTextBlockFormat quoteOpening;
+    QTextBlockFormat quoteClosing;
     QTextTableFormat table;
     QTextTableCellFormat cell;
     QTextCharFormat bulletChar;
+    QTextCharFormat cutNoteChar; // the note under an element too long to show whole
 };
 
 // Writes recorded top-level elements into a document, one at a time, through a cursor.
@@ -41,7 +44,7 @@ public:
     // Writes `ops` in new blocks after the cursor's block and leaves the cursor at the end of the
     // element's last block. The first element of the document gets no spacing above it.
     void write(std::string_view ops, bool firstInDocument);
-    // Lists, frames and tables written so far.
+    // Lists and tables written so far.
     [[nodiscard]] int objectsCreated() const;
 
 private:

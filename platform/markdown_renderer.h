@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QTextDocument;
 class QUrl;
@@ -29,6 +31,12 @@ public:
     MarkdownRenderer(const MarkdownRenderer &) = delete;
     MarkdownRenderer &operator=(const MarkdownRenderer &) = delete;
 
+    // Asked before each change of the document with the position where it starts: whether the
+    // change is to be made with the layout suspended, so that Qt lays the document out afresh,
+    // lazily, instead of first laying out everything up to the change.
+    using LayoutSuspension = std::function<bool(int position)>;
+    void setLayoutSuspension(LayoutSuspension suspension);
+
     // Code blocks are shown as the runs `highlighter` returns for them; without one, as plain text
     // in the sheet's code block style. Takes effect at the next `render`, which then rebuilds all.
     void setHighlighter(Highlighter highlighter);
@@ -39,6 +47,23 @@ public:
 
     // How many top-level blocks the last `render` wrote; 0 when it found nothing to do.
     [[nodiscard]] int lastWrittenBlockCount() const;
+
+    // A long text is written in parts: `render` writes the top of it, at least the first screen,
+    // and the rest waits for `writePending`. Until then the document holds a prefix of the text's
+    // elements, each exactly as a complete rendering has it.
+    [[nodiscard]] bool hasPendingElements() const;
+    // Writes waiting elements, in document order, until about `milliseconds` have passed (at least
+    // one element). Returns whether some are still waiting.
+    bool writePending(int milliseconds);
+
+    // Shows one paragraph of `notice` instead of a text; the next `render` writes its text anew.
+    void showNotice(const QString &notice);
+
+    // Where the top-level element whose source (see ParsedText::sources) holds the UTF-16 offset
+    // `offset` of the last rendered text lies in the document, as a range of positions; between
+    // two elements, the one before. Writes the elements up to it if they are still waiting.
+    // Nothing before the first element, or when the parse keeps no sources.
+    [[nodiscard]] std::optional<std::pair<int, int>> documentRangeOfSource(qsizetype offset);
 
     // The resource name of an image format for the image at `address`, and back: a reversible
     // encoding, since Qt hands resource names around as URLs, which would normalise the address.

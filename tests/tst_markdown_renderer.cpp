@@ -1,3 +1,4 @@
+#include "platform/markdown_box.h"
 #include "platform/markdown_renderer.h"
 
 #include <QRandomGenerator>
@@ -109,78 +110,107 @@ QString blockText(const QTextBlock &block)
     return line;
 }
 
-QString frameText(const QTextFrame *frame)
+QString boxText(const QTextFormat &format, qreal padding, qreal left)
 {
-    const QTextFrameFormat format = frame->frameFormat();
     QStringList parts;
-    if (const auto *table = qobject_cast<const QTextTable *>(frame)) {
-        const QTextTableFormat tableFormat = table->format();
-        parts << QStringLiteral("table %1x%2 border=%3 %4")
-                     .arg(table->rows())
-                     .arg(table->columns())
-                     .arg(tableFormat.border())
-                     .arg(brushText(tableFormat.borderBrush()));
-    } else {
-        parts << QStringLiteral("box bg=%1 border=%2 %3 radius=%4 padding=%5")
-                     .arg(colorText(format.property(MarkdownProperty::boxBackground)))
-                     .arg(format.doubleProperty(MarkdownProperty::boxBorderWidth))
-                     .arg(colorText(format.property(MarkdownProperty::boxBorderColor)))
-                     .arg(format.doubleProperty(MarkdownProperty::boxCornerRadius))
-                     .arg(format.padding());
-    }
-    if (format.topMargin() != 0)
-        parts << QStringLiteral("top=%1").arg(format.topMargin());
-    if (format.leftMargin() != 0)
-        parts << QStringLiteral("left=%1").arg(format.leftMargin());
+    parts << QStringLiteral("box bg=%1 border=%2 %3 radius=%4 padding=%5")
+                 .arg(colorText(format.property(MarkdownProperty::boxBackground)))
+                 .arg(format.doubleProperty(MarkdownProperty::boxBorderWidth))
+                 .arg(colorText(format.property(MarkdownProperty::boxBorderColor)))
+                 .arg(format.doubleProperty(MarkdownProperty::boxCornerRadius))
+                 .arg(padding);
+    if (format.toBlockFormat().topMargin() != 0)
+        parts << QStringLiteral("top=%1").arg(format.toBlockFormat().topMargin());
+    if (left != 0)
+        parts << QStringLiteral("left=%1").arg(left);
     return QStringLiteral("frame[") + parts.join(u' ') + u']';
 }
 
-void dumpFrame(const QTextFrame *frame, int depth, QStringList &lines);
-
-void dumpBlockOrFrame(const QTextFrame::iterator &it, int depth, QStringList &lines)
+QString tableText(const QTextTable *table, qreal left)
 {
-    const QString indent(depth * 2, u' ');
+    const QTextTableFormat format = table->format();
+    QStringList parts;
+    parts << QStringLiteral("table %1x%2 border=%3 %4")
+                 .arg(table->rows())
+                 .arg(table->columns())
+                 .arg(format.border())
+                 .arg(brushText(format.borderBrush()));
+    if (format.topMargin() != 0)
+        parts << QStringLiteral("top=%1").arg(format.topMargin());
+    if (left != 0)
+        parts << QStringLiteral("left=%1").arg(left);
+    return QStringLiteral("frame[") + parts.join(u' ') + u']';
+}
+
+// Boxes are runs of blocks between an opening and a closing block; the dump shows them nested like
+// the frames they stand for, each with its margins relative to the content of the box around it.
+struct DumpState {
+    QStringList lines;
+    std::vector<qreal> contentLefts{0}; // of the open boxes, outermost first
+
+    [[nodiscard]] QString indent(int extra = 0) const
+    {
+        return QString((int(contentLefts.size()) - 1 + extra) * 2, u' ');
+    }
+};
+
+void dumpFrame(const QTextFrame *frame, int depth, DumpState &state);
+
+void dumpBlockOrFrame(const QTextFrame::iterator &it, int depth, DumpState &state)
+{
     if (const QTextFrame *child = it.currentFrame()) {
-        lines << indent + frameText(child);
-        if (const auto *table = qobject_cast<const QTextTable *>(child)) {
-            for (int row = 0; row < table->rows(); ++row) {
-                for (int column = 0; column < table->columns(); ++column) {
-                    const QTextTableCell cell = table->cellAt(row, column);
-                    const QTextTableCellFormat format = cell.format().toTableCellFormat();
-                    lines << indent + QStringLiteral("  cell %1,%2 padding=%3,%4,%5,%6")
-                                          .arg(row)
-                                          .arg(column)
-                                          .arg(format.leftPadding())
-                                          .arg(format.topPadding())
-                                          .arg(format.rightPadding())
-                                          .arg(format.bottomPadding());
-                    for (auto cellIt = cell.begin(); !cellIt.atEnd(); ++cellIt)
-                        dumpBlockOrFrame(cellIt, depth + 2, lines);
-                }
+        const auto *table = qobject_cast<const QTextTable *>(child);
+        const QString indent = state.indent(depth);
+        state.lines << indent + tableText(table,
+                                          table->format().leftMargin() - state.contentLefts.back());
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                const QTextTableCellFormat format = cell.format().toTableCellFormat();
+                state.lines << indent + QStringLiteral("  cell %1,%2 padding=%3,%4,%5,%6")
+                                            .arg(row)
+                                            .arg(column)
+                                            .arg(format.leftPadding())
+                                            .arg(format.topPadding())
+                                            .arg(format.rightPadding())
+                                            .arg(format.bottomPadding());
+                for (auto cellIt = cell.begin(); !cellIt.atEnd(); ++cellIt)
+                    dumpBlockOrFrame(cellIt, depth + 2, state);
             }
-        } else {
-            dumpFrame(child, depth + 1, lines);
         }
         return;
     }
     const QTextBlock block = it.currentBlock();
-    if (block.blockFormat().boolProperty(MarkdownProperty::spacer) && block.isVisible())
+    const QTextBlockFormat format = block.blockFormat();
+    if (format.hasProperty(MarkdownProperty::boxInset)) {
+        const qreal inset = format.doubleProperty(MarkdownProperty::boxInset);
+        const qreal left = format.doubleProperty(MarkdownProperty::boxLeft);
+        state.lines << state.indent(depth) +
+                           boxText(format, inset, left - state.contentLefts.back());
+        state.contentLefts.push_back(left + inset);
         return;
-    lines << indent + blockText(block);
+    }
+    if (format.boolProperty(MarkdownProperty::boxClosing)) {
+        state.contentLefts.pop_back();
+        return;
+    }
+    if (format.boolProperty(MarkdownProperty::spacer) && block.isVisible())
+        return;
+    state.lines << state.indent(depth) + blockText(block);
 }
 
-void dumpFrame(const QTextFrame *frame, int depth, QStringList &lines)
+void dumpFrame(const QTextFrame *frame, int depth, DumpState &state)
 {
     for (auto it = frame->begin(); !it.atEnd(); ++it)
-        dumpBlockOrFrame(it, depth, lines);
+        dumpBlockOrFrame(it, depth, state);
 }
 
-// What the preview shows, one line per block or frame, nested by frame; spacers left out.
+// What the preview shows, one line per block, box or table, nested by box; spacers left out.
 QString dump(const QTextDocument &document)
 {
-    QStringList lines;
-    dumpFrame(document.rootFrame(), 0, lines);
-    return lines.join(u'\n');
+    DumpState state;
+    dumpFrame(document.rootFrame(), 0, state);
+    return state.lines.join(u'\n');
 }
 
 // Every property of every format, in document order, for comparing two documents exactly. Lists
@@ -213,13 +243,14 @@ QString fullDump(const QTextDocument &document)
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextFrame *frame = document.frameAt(block.position());
         QString line =
-            QStringLiteral("%1 visible=%2 frame{%3} block{%4} char{%5}")
+            QStringLiteral("%1 visible=%2 state=%6 frame{%3} block{%4} char{%5}")
                 .arg(block.position())
                 .arg(block.isVisible())
                 .arg(frame == document.rootFrame() ? QStringLiteral("root")
                                                    : propertiesText(frame->frameFormat()))
                 .arg(propertiesText(block.blockFormat(), &lists, &document))
-                .arg(propertiesText(block.charFormat()));
+                .arg(propertiesText(block.charFormat()))
+                .arg(block.userState());
         if (const QTextList *list = block.textList())
             line += QStringLiteral(" listformat{%1}").arg(propertiesText(list->format()));
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -259,12 +290,21 @@ StyledRun markedRun(const QString &code)
     return StyledRun(code, marked);
 }
 
-int frameDepth(const QTextFrame *frame)
+// How deep boxes nest, as the view finds them from their blocks.
+int boxDepth(const QTextDocument &document)
 {
     int deepest = 0;
-    for (const QTextFrame *child : frame->childFrames())
-        deepest = std::max(deepest, 1 + frameDepth(child));
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        deepest = std::max(deepest, MarkdownBox::around(block).depth());
     return deepest;
+}
+
+int longestBlock(const QTextDocument &document)
+{
+    int longest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length() - 1);
+    return longest;
 }
 
 int deepestListIndent(const QTextDocument &document)
@@ -802,11 +842,13 @@ private slots:
         case 0:
         case 2:
         case 5:
-            QVERIFY(document.characterCount() > markdown.size() / 2);
-            QVERIFY(document.blockCount() < 10);
+            // One paragraph, in blocks short enough to lay out quickly, cut after 64 K characters.
+            QVERIFY(document.characterCount() > std::min<qsizetype>(markdown.size() / 2, 60000));
+            QVERIFY(document.blockCount() < 10 + document.characterCount() / 2048);
+            QVERIFY(longestBlock(document) <= 4096);
             break;
         case 1:
-            QVERIFY(frameDepth(document.rootFrame()) <= 20);
+            QVERIFY(boxDepth(document) <= 20);
             QVERIFY(document.toPlainText().contains(u'x'));
             break;
         case 3: {
@@ -859,6 +901,129 @@ private slots:
                 QCOMPARE(patchedLine, freshLine);
             }
         }
+    }
+
+    // An element longer than 64 K characters is shown that far, with a note on what is left out;
+    // what it opened closes as usual, and what follows is written as usual.
+    void longElementIsCutWithANote_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("note");
+        const QString words = QStringLiteral("word ").repeated(40000);
+        QTest::newRow("paragraph")
+            << words << QStringLiteral("（此段过长，其余约 132 KB 未在预览中显示）");
+        QTest::newRow("code block")
+            << QStringLiteral("```\n") + QStringLiteral("line\n").repeated(40000) +
+                   QStringLiteral("```")
+            << QStringLiteral("（此段过长，其余约 132 KB 未在预览中显示）");
+        QTest::newRow("list items in a quote")
+            << QStringLiteral("> - item item item\n").repeated(8000)
+            << QStringLiteral("（此段过长，其余约 46 KB 未在预览中显示）");
+    }
+
+    void longElementIsCutWithANote()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, note);
+        QTextDocument document;
+        MarkdownRenderer renderer(&document);
+        renderer.render(markdown + QStringLiteral("\n\nafter"), testSheet());
+        while (renderer.writePending(1000)) {
+        }
+        const QStringList lines = dump(document).split(u'\n');
+        QVERIFY(lines.size() >= 3);
+        QVERIFY(lines.at(lines.size() - 2).contains(note));
+        QVERIFY(lines.last().startsWith(QStringLiteral("block[top=8] \"after\"")));
+        QVERIFY(document.characterCount() < 80000);
+        QCOMPARE(MarkdownBox::around(document.lastBlock().previous()).isValid(), false);
+
+        // Typing at the end of the element changes what is left out, nothing else.
+        QTextDocument fresh;
+        MarkdownRenderer freshWriter(&fresh);
+        freshWriter.render(markdown + QStringLiteral("x\n\nafter"), testSheet());
+        while (freshWriter.writePending(1000)) {
+        }
+        renderer.render(markdown + QStringLiteral("x\n\nafter"), testSheet());
+        while (renderer.writePending(1000)) {
+        }
+        QCOMPARE(fullDump(document), fullDump(fresh));
+    }
+
+    // Edits that write lists and tables again and again make the renderer write the whole text
+    // afresh now and then: Qt keeps every format it was given until the document is cleared.
+    void editsOfListsCompactTheDocument()
+    {
+        QTextDocument document;
+        MarkdownRenderer renderer(&document);
+        const QString list = QStringLiteral("- a\n- b\n- c\n- d\n- e\n\npara\n\n");
+        const QString text = list + QStringLiteral("tail\n");
+        renderer.render(text, testSheet());
+        int fullRewrites = 0;
+        for (int i = 0; i < 1000; ++i) {
+            renderer.render(i % 2 == 0 ? QStringLiteral("x") + text : text, testSheet());
+            fullRewrites += renderer.lastWrittenBlockCount() == 3;
+        }
+        QVERIFY(fullRewrites >= 1);
+        QVERIFY(fullRewrites <= 10);
+        QTextDocument fresh;
+        MarkdownRenderer(&fresh).render(text, testSheet());
+        QCOMPARE(fullDump(document), fullDump(fresh));
+    }
+
+    // A long text is written in parts; edits before, inside and after the written part, with
+    // slices written between them, end in the document a complete rendering gives.
+    void lazyWritingEqualsFullRendering_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 3; ++seed)
+            QTest::addRow("edit sequence %u", seed) << seed;
+    }
+
+    void lazyWritingEqualsFullRendering()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        QString text = samplePost.repeated(200);
+        QTextDocument lazy;
+        MarkdownRenderer lazyWriter(&lazy);
+        lazyWriter.setHighlighter(markedRun);
+        lazyWriter.render(text, testSheet());
+        QVERIFY(lazyWriter.hasPendingElements());
+        QVERIFY(lazy.characterCount() < text.size() / 4);
+        for (int step = 0; step < 40; ++step) {
+            text = edited(text, random);
+            lazyWriter.render(text, testSheet());
+            if (step % 3 == 0)
+                lazyWriter.writePending(1);
+        }
+        while (lazyWriter.writePending(1000)) {
+        }
+        QTextDocument full;
+        MarkdownRenderer fullWriter(&full);
+        fullWriter.setHighlighter(markedRun);
+        fullWriter.render(text, testSheet());
+        while (fullWriter.writePending(1000)) {
+        }
+        QCOMPARE(fullDump(lazy), fullDump(full));
+    }
+
+    // The source ranges of the parse lead to the element's blocks, written on demand.
+    void sourceOffsetFindsItsElement()
+    {
+        const QString text = QStringLiteral("# head\n\npara one\n\n") +
+                             QStringLiteral("filler paragraph\n\n").repeated(5000) +
+                             QStringLiteral("last words\n");
+        QTextDocument document;
+        MarkdownRenderer renderer(&document);
+        renderer.render(text, testSheet());
+        if (!renderer.documentRangeOfSource(0))
+            QSKIP("the parse keeps no source ranges yet");
+        const auto range = renderer.documentRangeOfSource(text.indexOf(u"one"));
+        QVERIFY(range);
+        QCOMPARE(document.findBlock(range->first).text(), QStringLiteral("para one"));
+        const auto last = renderer.documentRangeOfSource(text.indexOf(u"words"));
+        QVERIFY(last);
+        QCOMPARE(document.findBlock(last->first).text(), QStringLiteral("last words"));
     }
 };
 

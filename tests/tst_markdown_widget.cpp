@@ -1,4 +1,5 @@
 #include "desktop/markdown_widget.h"
+#include "platform/markdown_box.h"
 #include "platform/markdown_view.h"
 #include "platform/theme.h"
 
@@ -11,7 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextFrame>
+#include <QWheelEvent>
 
 namespace {
 
@@ -70,6 +71,35 @@ struct Area {
         return QTest::qWaitForWindowExposed(&widget);
     }
 };
+
+// A wheel turned over `position` of the view, one notch; with Shift for a sideways turn.
+void turnWheel(MarkdownView *view, QPoint position, Qt::KeyboardModifiers modifiers)
+{
+    QWheelEvent wheel(position, view->viewport()->mapToGlobal(position), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+}
+
+// How far the code box holding `text` is scrolled sideways.
+qreal codeScrolled(const MarkdownView *view, const QString &text)
+{
+    const MarkdownBox box = MarkdownBox::around(blockOf(view->document(), text));
+    return box.isValid() && box.state() ? box.state()->scrolled : -1;
+}
+
+// Where the line reading `text` is, in the view's viewport.
+QPoint viewportPointOf(const MarkdownView *view, const QString &text)
+{
+    const QRectF rect =
+        view->document()->documentLayout()->blockBoundingRect(blockOf(view->document(), text));
+    return QPoint(int(rect.left()) + 20,
+                  int(rect.center().y()) - view->verticalScrollBar()->value());
+}
+
+QString longLine(int number)
+{
+    return QStringLiteral("line%1 ").arg(number) + QString(200, u'w');
+}
 
 // A pointer move, as the window system delivers it.
 void movePointer(QWidget *widget, QPoint position, Qt::MouseButtons buttons = Qt::NoButton)
@@ -225,17 +255,17 @@ private slots:
         MarkdownWidget preview;
         preview.setStyleMode(styleMode);
         preview.setData(markdown);
-        const QTextFrame *box =
-            preview.findChild<MarkdownView *>()->document()->rootFrame()->childFrames().value(0);
-        QVERIFY(box);
-        const QTextFrameFormat format = box->frameFormat();
+        const MarkdownBox box =
+            MarkdownBox::around(blockOf(preview.findChild<MarkdownView *>()->document(), "x"));
+        QVERIFY(box.isValid());
+        const QTextBlockFormat format = box.format();
         QCOMPARE(format.property(MarkdownProperty::boxBackground).value<QColor>().rgba(),
                  background);
         QCOMPARE(format.doubleProperty(MarkdownProperty::boxBorderWidth), 0.3);
         QCOMPARE(format.property(MarkdownProperty::boxBorderColor).value<QColor>().rgba(),
                  QRgb(0xFF959595));
         QCOMPARE(format.doubleProperty(MarkdownProperty::boxCornerRadius), 4.0);
-        QCOMPARE(format.padding(), padding);
+        QCOMPARE(box.inset(), padding);
     }
 
     // The rounded box is painted under the code, as wide as the code.
@@ -403,6 +433,136 @@ private slots:
         QTRY_COMPARE(area.preview->geometry(), QRect(0, 0, 600, 400));
         QVERIFY(area.view()->verticalScrollBar()->maximum() > 0);
         QCOMPARE(area.view()->horizontalScrollBar()->maximum(), 0);
+    }
+
+    // A line wider than the preview scrolls inside its code box; the paragraphs after it all show
+    // and the preview itself never scrolls sideways.
+    void longCodeLineScrollsInsideItsBox()
+    {
+        Area area(QSize(600, 600));
+        area.preview->setData(QStringLiteral("Before\n\n```\n") + QString(200, u'c') +
+                              QStringLiteral("\n```\n\nAfter one\n\nAfter two\n\nAfter three\n"));
+        QVERIFY(area.show());
+        MarkdownView *view = area.view();
+        QTRY_VERIFY(area.preview->width() > 500);
+        QTRY_COMPARE(view->verticalScrollBar()->maximum(), 0); // once laid out to the end
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        const QRectF last = view->document()->documentLayout()->blockBoundingRect(
+            blockOf(view->document(), QStringLiteral("After three")));
+        QVERIFY(last.bottom() <= view->viewport()->height());
+        // The box is no wider than the view; the line goes on beyond it.
+        const QTextBlock code = blockOf(view->document(), QString(200, u'c'));
+        QVERIFY(code.layout()->lineAt(0).naturalTextWidth() > view->viewport()->width());
+        QCOMPARE(code.layout()->lineCount(), 1);
+    }
+
+    // Twenty boxes of long lines: the wheel with Shift, or dragging a box's bar, moves that box's
+    // lines only.
+    void eachCodeBoxScrollsOnItsOwn()
+    {
+        Area area(QSize(600, 700));
+        QString text;
+        for (int i = 0; i < 20; ++i)
+            text += QStringLiteral("```\n") + longLine(i) + QStringLiteral("\n```\n\n");
+        area.preview->setData(text);
+        QVERIFY(area.show());
+        MarkdownView *view = area.view();
+        QTRY_VERIFY(area.preview->width() > 500);
+        view->viewport()->repaint();
+        turnWheel(view, viewportPointOf(view, QStringLiteral("line1 ")), Qt::ShiftModifier);
+        QVERIFY(codeScrolled(view, QStringLiteral("line1 ")) > 0);
+        QCOMPARE(codeScrolled(view, QStringLiteral("line0 ")), 0.0);
+        QCOMPARE(codeScrolled(view, QStringLiteral("line2 ")), 0.0);
+        QCOMPARE(view->horizontalScrollBar()->value(), 0);
+
+        // A plain turn of the wheel scrolls the preview down, not the box sideways.
+        const int before = view->verticalScrollBar()->value();
+        turnWheel(view, viewportPointOf(view, QStringLiteral("line2 ")), Qt::NoModifier);
+        QVERIFY(view->verticalScrollBar()->value() > before);
+        QCOMPARE(codeScrolled(view, QStringLiteral("line2 ")), 0.0);
+
+        // The bar lies along the box's bottom edge, in its inset.
+        const QPoint onLine = viewportPointOf(view, QStringLiteral("line3 "));
+        const QPoint onBar = onLine + QPoint(0, 15);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onBar);
+        movePointer(view->viewport(), onBar + QPoint(100, 0), Qt::LeftButton);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onBar + QPoint(100, 0));
+        QVERIFY(codeScrolled(view, QStringLiteral("line3 ")) > 100);
+        QCOMPARE(codeScrolled(view, QStringLiteral("line4 ")), 0.0);
+    }
+
+    // A long text restored into the preview opens at its top and stays where the reader put it
+    // while the text changes.
+    void viewStartsAtTheTopAndKeepsItsPlace()
+    {
+        Area area(QSize(600, 500));
+        QVERIFY(area.show());
+        QString text;
+        for (int i = 0; text.size() < 100000; ++i)
+            text += QStringLiteral("## Part %1\n\nSome words of part %1 to read.\n\n").arg(i);
+        area.preview->setData(text);
+        QTRY_VERIFY(area.view()->verticalScrollBar()->maximum() > 1000);
+        QCOMPARE(area.view()->verticalScrollBar()->value(), 0);
+        area.view()->verticalScrollBar()->setValue(700);
+        for (int i = 0; i < 5; ++i) {
+            text.insert(text.size() / 2, u'x');
+            area.preview->setData(text);
+            QCoreApplication::processEvents();
+            QCOMPARE(area.view()->verticalScrollBar()->value(), 700);
+        }
+        area.preview->scrollPreviewTo(0, false);
+        QCOMPARE(area.view()->verticalScrollBar()->value(), 0);
+        area.preview->scrollPreviewTo(300, true);
+        QCOMPARE(area.view()->verticalScrollBar()->value(), 0); // under way
+        QTRY_COMPARE(area.view()->verticalScrollBar()->value(), 300);
+    }
+
+    // A long text shows its top at once and the rest a slice at a time, ending as a text written
+    // in one go.
+    void longTextIsWrittenInSlices()
+    {
+        QString text;
+        int last = 0;
+        for (; text.size() < 600000; ++last)
+            text +=
+                QStringLiteral("Paragraph %1 with `code` and *words*.\n\n```\nint x = %1;\n```\n\n")
+                    .arg(last);
+        MarkdownWidget preview;
+        preview.setData(text);
+        const QTextDocument *document = preview.findChild<MarkdownView *>()->document();
+        QVERIFY(blockOf(document, QStringLiteral("Paragraph 0 ")).isValid());
+        QVERIFY(document->characterCount() < text.size() / 4);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            blockOf(document, QStringLiteral("int x = %1;").arg(last - 1)).isValid(), 30000);
+    }
+
+    void hugeTextShowsANotice()
+    {
+        MarkdownWidget preview;
+        preview.setData(QString(17 * 1024 * 1024, u'a'));
+        const QTextDocument *document = preview.findChild<MarkdownView *>()->document();
+        QCOMPARE(document->toPlainText().trimmed(),
+                 QStringLiteral("文章过大（17 MB），预览已停用"));
+        preview.setData(QStringLiteral("# back"));
+        QVERIFY(blockOf(document, QStringLiteral("back")).isValid());
+        QVERIFY(!document->toPlainText().contains(QStringLiteral("文章过大")));
+    }
+
+    void offsetLeadsToTheHeightOfItsBlock()
+    {
+        Area area(QSize(600, 500));
+        QVERIFY(area.show());
+        QString text;
+        for (int i = 0; i < 400; ++i)
+            text += QStringLiteral("![a](pic.png) Paragraph %1.\n\n").arg(i);
+        area.preview->setData(text);
+        const auto extent = area.preview->verticalExtentOfOffset(text.indexOf(u"Paragraph 300."));
+        if (!extent)
+            QSKIP("the parse keeps no source ranges yet");
+        const QRectF block = area.view()->document()->documentLayout()->blockBoundingRect(
+            blockOf(area.view()->document(), QStringLiteral("Paragraph 300.")));
+        QCOMPARE(extent->first, block.top());
+        QVERIFY(extent->second >= block.bottom() - 1);
     }
 };
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// A text and its image-link rewriting (ImageLinkRewriter::rewrite), kept up to date edit by edit.
+//
+// The rewriting of a line depends on that line alone, and a line without "![" or "<img" comes out
+// as it went in. So an update finds the edit (the common prefix and suffix with the previous text,
+// compared at memory speed), rewrites only the lines the edit touched and patches them into the
+// rewritten text in place. A small index of the lines whose rewriting changed their length maps
+// offsets of the text to offsets of its rewriting.
+class RewrittenText
+{
+public:
+    // Makes `text` the current text and returns its rewriting, equal to
+    // ImageLinkRewriter::rewrite(text).
+    const QString &update(const QString &text);
+
+    [[nodiscard]] const QString &text() const { return m_text; }
+    [[nodiscard]] const QString &rewritten() const { return m_rewritten; }
+
+    // Where the character at `offset` of the text (0 to its length) lies in the rewriting; inside
+    // a rewritten line, that line's start.
+    [[nodiscard]] qsizetype rewrittenOffset(qsizetype offset) const;
+
+private:
+    // A line whose rewriting has another length than the line.
+    struct ResizedLine {
+        qsizetype start;  // in the text
+        qsizetype length; // in the text, without its line break
+        qsizetype rewrittenLength;
+    };
+
+    static void rewriteLines(QStringView text, qsizetype from, qsizetype to, QString &out,
+                             std::vector<ResizedLine> &resized);
+    [[nodiscard]] std::vector<ResizedLine>::iterator firstResizedFrom(qsizetype offset);
+    void patchRewritten(qsizetype from, qsizetype length);
+
+    QString m_text;
+    QString m_rewritten;
+    std::vector<ResizedLine> m_resized; // by start
+    bool m_started = false;
+    QString m_spare;  // the buffer the next rewriting is built in
+    QString m_region; // reused for the rewriting of the touched lines
+};
