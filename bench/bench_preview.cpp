@@ -6,6 +6,7 @@
 #include "desktop/markdown_widget.h"
 #include "platform/markdown_recording.h"
 #include "platform/markdown_view.h"
+#include "realistic_post.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -20,49 +21,6 @@
 #include <vector>
 
 namespace {
-
-// One section of a post as people write them; the fixture repeats it with growing numbers.
-QString section(int number)
-{
-    const QString n = QString::number(number);
-    return QStringLiteral(
-               "## Section %1: notes on the build\n\n"
-               "This paragraph has *emphasis*, **strong words**, `inline code` and a "
-               "[link to the docs](https://example.com/docs/%1 \"Docs %1\"). It goes on for a "
-               "while, the way paragraphs in a blog post do, with a second sentence that adds a "
-               "detail or two and a third one that wraps the thought up.\n"
-               "A soft break continues it, and ~~an old remark~~ is struck through.\n\n"
-               "- first point with a [reference](http://example.org/%1)\n"
-               "- second point in **bold**\n"
-               "  - a nested detail\n"
-               "- [x] a finished task\n\n"
-               "1. step one\n"
-               "2. step two\n\n"
-               "> A quotation with *some emphasis* that runs over more than one line of the\n"
-               "> preview, as quotations do.\n\n"
-               "```cpp\n"
-               "int section%1(int value)\n"
-               "{\n"
-               "    // doubles the value\n"
-               "    return value * 2 + %1;\n"
-               "}\n"
-               "```\n\n"
-               "| Name | Kind | Size |\n"
-               "|:-----|:----:|-----:|\n"
-               "| alpha | file | %1 |\n"
-               "| beta | folder | 42 |\n\n"
-               "![figure %1](http://127.0.0.1:9/figures/%1.png)\n\n"
-               "A closing paragraph for section %1 with plain words only.\n\n")
-        .arg(n);
-}
-
-QString post(int bytes)
-{
-    QString text;
-    for (int number = 1; text.size() < bytes; ++number)
-        text += section(number);
-    return text;
-}
 
 double millisecondsOf(const std::function<void()> &work)
 {
@@ -139,7 +97,7 @@ double keystroke(const QString &text, int repetitions)
 // the top, the middle and the end of the post, then taken out again; the median of each place.
 std::vector<double> recordingKeystroke(int bytes, int repetitions)
 {
-    const QString text = post(bytes);
+    const QString text = RealisticPost::post(bytes);
     MarkdownRecording recording;
     recording.update(text);
     std::vector<double> medians;
@@ -161,7 +119,7 @@ std::vector<double> recordingKeystroke(int bytes, int repetitions)
 
 double recordingFullParse(int bytes, int repetitions)
 {
-    const QString text = post(bytes);
+    const QString text = RealisticPost::post(bytes);
     std::vector<double> times;
     for (int i = 0; i < repetitions; ++i)
         times.push_back(millisecondsOf([&] { (void)MarkdownRecording::parse(text); }));
@@ -179,7 +137,7 @@ double firstRender(const QString &text)
 double qtImport(int bytes, int repetitions,
                 const std::function<void(QTextBrowser &, const QString &)> &import)
 {
-    const QString text = post(bytes);
+    const QString text = RealisticPost::post(bytes);
     std::vector<double> times;
     for (int i = 0; i < repetitions; ++i) {
         QTextBrowser browser;
@@ -298,11 +256,12 @@ int main(int argc, char **argv)
         if (selected(name))
             report(name, work(), "ms");
     };
-    measure("preview_keystroke_10KB_ms", [] { return keystroke(post(10'000), 41); });
+    measure("preview_keystroke_10KB_ms", [] { return keystroke(RealisticPost::post(10'000), 41); });
     double keystroke100 = 0;
     measure("preview_keystroke_100KB_ms",
-            [&] { return keystroke100 = keystroke(post(100'000), 41); });
-    measure("preview_keystroke_1MB_ms", [] { return keystroke(post(1'000'000), 21); });
+            [&] { return keystroke100 = keystroke(RealisticPost::post(100'000), 41); });
+    measure("preview_keystroke_1MB_ms",
+            [] { return keystroke(RealisticPost::post(1'000'000), 21); });
     if (selected("recording_keystroke_1MB")) {
         const std::vector<double> places = recordingKeystroke(1'000'000, 201);
         report("recording_keystroke_1MB_top_us", places[0], "us");
@@ -311,8 +270,10 @@ int main(int argc, char **argv)
         report("recording_keystroke_1MB_us", BenchSupport::median(places), "us");
     }
     measure("recording_full_parse_1MB_ms", [] { return recordingFullParse(1'000'000, 9); });
-    measure("preview_first_render_100KB_ms", [] { return firstRender(post(100'000)); });
-    measure("preview_first_render_1MB_ms", [] { return firstRender(post(1'000'000)); });
+    measure("preview_first_render_100KB_ms",
+            [] { return firstRender(RealisticPost::post(100'000)); });
+    measure("preview_first_render_1MB_ms",
+            [] { return firstRender(RealisticPost::post(1'000'000)); });
 
     measure("qt_setmarkdown_detached_10KB_ms", [] { return qtDetached(10'000, 9); });
     measure("qt_setmarkdown_detached_100KB_ms", [] { return qtDetached(100'000, 5); });

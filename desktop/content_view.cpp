@@ -3,6 +3,7 @@
 #include "desktop/markdown_text_input.h"
 #include "desktop/markdown_widget.h"
 #include "desktop/post_session.h"
+#include "desktop/scroll_sync.h"
 #include "desktop/status_line.h"
 #include "platform/settings_store.h"
 #include "platform/theme.h"
@@ -31,6 +32,7 @@ ContentView::ContentView(QWidget *parent)
     m_editor = new MarkdownTextInput([this](const QString &text) { showText(text); }, _markdownText,
                                      Qt::LeftToRight, everyAction(), _controller, this);
     connect(m_session, &PostSession::changed, m_status, &StatusLine::refresh);
+    new ScrollSync(m_editor->textField(), m_preview);
 
     m_previewArea->setObjectName(QStringLiteral("preview_area"));
     m_preview->setStyleMode(0);

@@ -202,11 +202,32 @@ const QString &MarkdownWidget::_getMarkDownData(const QString &data)
     return m_rewritten.update(data);
 }
 
-std::optional<std::pair<qreal, qreal>> MarkdownWidget::verticalExtentOfOffset(qsizetype offset)
+std::optional<MarkdownWidget::Place> MarkdownWidget::placeOfOffset(qsizetype offset)
 {
     if (m_rewritten.text().size() != m_data.size())
         return std::nullopt;
-    return m_view->verticalExtentOfSource(m_rewritten.rewrittenOffset(offset));
+    const qsizetype rewritten = m_rewritten.rewrittenOffset(offset);
+    const auto element = m_view->verticalExtentOfSource(rewritten);
+    if (!element)
+        return std::nullopt;
+    // Lines are counted in the rewritten text, where the element's source lies.
+    const QStringView source =
+        QStringView(m_rewritten.rewritten())
+            .sliced(element->source.begin, element->source.end - element->source.begin);
+    const qsizetype lines = source.count(u'\n') + 1;
+    const qsizetype line =
+        source.first(std::clamp<qsizetype>(rewritten - element->source.begin, 0, source.size()))
+            .count(u'\n');
+    const qreal y = element->top + (element->bottom - element->top) * qreal(line) / qreal(lines);
+    return Place{element->top, element->bottom, y, element->source.begin};
+}
+
+std::optional<std::pair<qreal, qreal>> MarkdownWidget::verticalExtentOfOffset(qsizetype offset)
+{
+    const auto place = placeOfOffset(offset);
+    if (!place)
+        return std::nullopt;
+    return std::pair{place->top, place->bottom};
 }
 
 void MarkdownWidget::scrollPreviewTo(qreal y, bool animated)

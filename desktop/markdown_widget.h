@@ -34,10 +34,20 @@ public:
     // The next `setData` comes from typing (see MarkdownView::noteTypedChange).
     void noteTypedChange();
 
-    // Where the top-level element whose source holds the UTF-16 offset `offset` of `data` lies in
-    // the preview, as [top, bottom) in the preview's content coordinates (see
-    // `scrollPreviewTo`); laid out first if it is not yet. Nothing when the preview cannot tell
-    // (before the first element, or when the parse keeps no source ranges).
+    // Where a place of `data` shows in the preview, in the preview's content coordinates (see
+    // `scrollPreviewTo`).
+    struct Place {
+        qreal top;              // of the top-level element that holds it
+        qreal bottom;           // of that element
+        qreal y;                // of the place itself, by its line within the element
+        qsizetype elementStart; // the element's source start, which tells elements apart
+    };
+    // Where the UTF-16 offset `offset` of `data` shows: in the top-level element whose source
+    // holds it (between two elements, the one before), laid out first if it is not yet; inside a
+    // long element, at the height its line has among the element's lines. Nothing before the
+    // first element or when the preview shows no text.
+    [[nodiscard]] std::optional<Place> placeOfOffset(qsizetype offset);
+    // [top, bottom) of the element `placeOfOffset` finds.
     [[nodiscard]] std::optional<std::pair<qreal, qreal>> verticalExtentOfOffset(qsizetype offset);
     // Scrolls the preview so that the content coordinate `y` is at its top, in a short animation
     // or at once.

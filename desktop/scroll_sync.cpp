@@ -4,7 +4,6 @@
 #include "platform/text_field.h"
 
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTimer>
 
 namespace {
@@ -30,29 +29,26 @@ void ScrollSync::noteTyping()
 
 void ScrollSync::followTopLine()
 {
-    const QTextBlock top = m_editor->firstVisibleBlock();
-    if (!top.isValid())
-        return;
-    const qreal y = m_editor->blockBoundingGeometry(top).translated(m_editor->contentOffset()).top();
-    bringToHeight(top.position(), y);
+    const TextField::TopLine top = m_editor->topLine();
+    bringToHeight(top.offset, top.top);
 }
 
 void ScrollSync::followCaret()
 {
     const qsizetype offset = m_editor->textCursor().position();
-    const auto block = m_preview->verticalExtentOfOffset(offset);
-    const std::optional<qreal> blockTop =
-        block ? std::optional<qreal>(block->first) : std::optional<qreal>();
-    if (blockTop == m_caretBlockTop)
+    const auto place = m_preview->placeOfOffset(offset);
+    const std::optional<qsizetype> element =
+        place ? std::optional<qsizetype>(place->elementStart) : std::nullopt;
+    if (element == m_caretElement)
         return;
-    m_caretBlockTop = blockTop;
+    m_caretElement = element;
     bringToHeight(offset, m_editor->cursorRect().top());
 }
 
 void ScrollSync::bringToHeight(qsizetype offset, qreal editorY)
 {
-    const std::optional<qreal> y = m_preview->heightOfOffset(offset);
-    if (!y)
+    const auto place = m_preview->placeOfOffset(offset);
+    if (!place)
         return;
-    m_preview->scrollPreviewTo(*y - editorY, !m_typingPause->isActive());
+    m_preview->scrollPreviewTo(place->y - editorY, !m_typingPause->isActive());
 }

@@ -34,5 +34,5 @@ private:
     TextField *m_editor;
     MarkdownWidget *m_preview;
     QTimer *m_typingPause;
-    std::optional<qreal> m_caretBlockTop; // of the caret's block in the preview, when last seen
+    std::optional<qsizetype> m_caretElement; // the caret's top-level block, by its source start
 };

@@ -232,7 +232,8 @@ void MarkdownRenderer::showNotice(const QString &notice)
     d->lastWritten = 1;
 }
 
-std::optional<std::pair<int, int>> MarkdownRenderer::documentRangeOfSource(qsizetype offset)
+std::optional<MarkdownRenderer::ElementPlace>
+MarkdownRenderer::documentRangeOfSource(qsizetype offset)
 {
     const std::vector<SourceRange> &sources = d->recording.parsed().sources;
     const auto after = std::upper_bound(
@@ -247,7 +248,7 @@ std::optional<std::pair<int, int>> MarkdownRenderer::documentRangeOfSource(qsize
     }
     if (index >= d->writtenCount())
         return std::nullopt;
-    return std::pair{d->elementStart(index), d->elementStart(index + 1)};
+    return ElementPlace{d->elementStart(index), d->elementStart(index + 1), sources[index]};
 }
 
 int MarkdownRenderer::lastWrittenBlockCount() const

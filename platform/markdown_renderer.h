@@ -1,6 +1,7 @@
 #pragma once
 
 #include "markdown_format_properties.h"
+#include "markdown_recording.h"
 #include "markdown_style_sheet.h"
 #include "styled_run.h"
 
@@ -59,11 +60,17 @@ public:
     // Shows one paragraph of `notice` instead of a text; the next `render` writes its text anew.
     void showNotice(const QString &notice);
 
+    // A top-level element as the document holds it: its range of positions, and its source.
+    struct ElementPlace {
+        int documentStart;
+        int documentEnd;
+        SourceRange source;
+    };
     // Where the top-level element whose source (see ParsedText::sources) holds the UTF-16 offset
-    // `offset` of the last rendered text lies in the document, as a range of positions; between
-    // two elements, the one before. Writes the elements up to it if they are still waiting.
-    // Nothing before the first element, or when the parse keeps no sources.
-    [[nodiscard]] std::optional<std::pair<int, int>> documentRangeOfSource(qsizetype offset);
+    // `offset` of the last rendered text lies in the document; between two elements, the one
+    // before. Writes the elements up to it if they are still waiting. Nothing before the first
+    // element, or when the parse keeps no sources.
+    [[nodiscard]] std::optional<ElementPlace> documentRangeOfSource(qsizetype offset);
 
     // The resource name of an image format for the image at `address`, and back: a reversible
     // encoding, since Qt hands resource names around as URLs, which would normalise the address.

@@ -597,15 +597,22 @@ void MarkdownView::paintRules(QPainter &painter, const QRectF &visible) const
     }
 }
 
-std::optional<std::pair<qreal, qreal>> MarkdownView::verticalExtentOfSource(qsizetype offset)
+std::optional<MarkdownView::ElementExtent> MarkdownView::verticalExtentOfSource(qsizetype offset)
 {
-    const std::optional<std::pair<int, int>> range = m_renderer.documentRangeOfSource(offset);
-    if (!range)
+    const auto element = m_renderer.documentRangeOfSource(offset);
+    if (!element)
         return std::nullopt;
     QAbstractTextDocumentLayout *layout = document()->documentLayout();
-    const QTextBlock first = document()->findBlock(range->first);
-    const QTextBlock last = document()->findBlock(std::max(range->first, range->second - 1));
-    return std::pair{layout->blockBoundingRect(first).top(), blockBottom(layout, last)};
+    const QTextBlock first = document()->findBlock(element->documentStart);
+    const QTextBlock last =
+        document()->findBlock(std::max(element->documentStart, element->documentEnd - 1));
+    return ElementExtent{layout->blockBoundingRect(first).top(), blockBottom(layout, last),
+                         element->source};
+}
+
+bool MarkdownView::isScrollAnimating() const
+{
+    return m_scrollAnimation->state() == QAbstractAnimation::Running;
 }
 
 void MarkdownView::scrollToContentY(qreal y, bool animated)

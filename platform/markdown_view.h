@@ -51,13 +51,22 @@ public:
     // at one block: the block that reached the limit last time.
     [[nodiscard]] qreal naturalWidth(qreal limit) const;
 
+    // A top-level element as the view shows it: [top, bottom) in content coordinates (0 at the
+    // top of the content; the scroll position is the content coordinate at the view's top), and
+    // its source in the rendered text.
+    struct ElementExtent {
+        qreal top;
+        qreal bottom;
+        SourceRange source;
+    };
     // Where the top-level element whose source holds the text offset `offset` (UTF-16 units of the
-    // rendered text) lies, as [top, bottom) in content coordinates (0 at the top of the content;
-    // the scroll position is the content coordinate at the view's top). The element is laid out
-    // if it is not yet. Nothing when no element's source holds the offset.
-    [[nodiscard]] std::optional<std::pair<qreal, qreal>> verticalExtentOfSource(qsizetype offset);
+    // rendered text) lies; between two elements, the one before. The element is laid out if it is
+    // not yet. Nothing before the first element.
+    [[nodiscard]] std::optional<ElementExtent> verticalExtentOfSource(qsizetype offset);
     // Scrolls so that the content coordinate `y` is at the view's top: in a short animation, or at
     // once. A new call replaces an animation under way.
+    // Whether a scroll started by scrollToContentY is still on its way.
+    [[nodiscard]] bool isScrollAnimating() const;
     void scrollToContentY(qreal y, bool animated);
 
     QVariant loadResource(int type, const QUrl &name) override;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -94,6 +95,14 @@ void TextField::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+TextField::TopLine TextField::topLine() const
+{
+    const QTextBlock top = firstVisibleBlock();
+    if (!top.isValid())
+        return {0, 0};
+    return {top.position(), blockBoundingGeometry(top).translated(contentOffset()).top()};
 }
 
 void TextField::setCaretColor(const QColor &color)

@@ -29,6 +29,14 @@ public:
     // holds breaks the field cannot (a restored "\r\n"), which show as line feeds.
     [[nodiscard]] const QString &shownText() const { return m_mirror; }
 
+    // The first line the field shows: where it starts in the text, and its top in the viewport
+    // (negative when it is partly scrolled out).
+    struct TopLine {
+        qsizetype offset;
+        qreal top;
+    };
+    [[nodiscard]] TopLine topLine() const;
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -1020,10 +1020,12 @@ private slots:
             QSKIP("the parse keeps no source ranges yet");
         const auto range = renderer.documentRangeOfSource(text.indexOf(u"one"));
         QVERIFY(range);
-        QCOMPARE(document.findBlock(range->first).text(), QStringLiteral("para one"));
+        QCOMPARE(document.findBlock(range->documentStart).text(), QStringLiteral("para one"));
+        QCOMPARE(range->source.begin, text.indexOf(u"para one"));
+        QCOMPARE(range->source.end, text.indexOf(u"para one") + 8);
         const auto last = renderer.documentRangeOfSource(text.indexOf(u"words"));
         QVERIFY(last);
-        QCOMPARE(document.findBlock(last->first).text(), QStringLiteral("last words"));
+        QCOMPARE(document.findBlock(last->documentStart).text(), QStringLiteral("last words"));
     }
 };
 

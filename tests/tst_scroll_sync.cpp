@@ -1,0 +1,132 @@
+#include "desktop/content_view.h"
+#include "desktop/markdown_text_input.h"
+#include "desktop/markdown_widget.h"
+#include "platform/markdown_view.h"
+#include "platform/text_field.h"
+#include "test_fixtures.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+
+namespace {
+
+// A post of many sections, each a heading, a paragraph and now and then a code block.
+QString longPost()
+{
+    QString post;
+    for (int section = 1; section <= 120; ++section) {
+        post += QStringLiteral("## Section %1\n\nSome words for section %1, enough to fill a line "
+                               "or two of the preview at its width.\n\n")
+                    .arg(section);
+        if (section % 10 == 0)
+            post += QStringLiteral("```\nint code%1 = %1;\nreturn code%1;\n```\n\n").arg(section);
+    }
+    return post;
+}
+
+// The workspace with a long post, shown at the window's usual size.
+struct Workspace {
+    ContentView view;
+
+    Workspace()
+    {
+        SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), longPost());
+        view.resize(1400, 700);
+        view.show();
+        QTRY_COMPARE(view.controller().text(), longPost());
+    }
+
+    TextField *editor() { return view.editor()->textField(); }
+    MarkdownView *preview() { return view.preview()->findChild<MarkdownView *>(); }
+    // Where the block that holds exactly `text` shows in the preview's viewport.
+    qreal previewTopOf(const QString &text)
+    {
+        QTextDocument *document = preview()->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            if (block.text() == text)
+                return document->documentLayout()->blockBoundingRect(block).top() -
+                       preview()->verticalScrollBar()->value();
+        }
+        return -1e9;
+    }
+    // Where the line holding `text` shows in the editor's viewport.
+    qreal editorTopOf(const QString &text)
+    {
+        QTextCursor cursor(editor()->document());
+        cursor.setPosition(int(view.controller().text().indexOf(text)));
+        return editor()->cursorRect(cursor).top();
+    }
+    void scrollEditorTo(const QString &text)
+    {
+        QTextCursor cursor(editor()->document());
+        cursor.setPosition(int(view.controller().text().indexOf(text)));
+        const int line = editor()->document()->findBlock(cursor.position()).blockNumber();
+        editor()->verticalScrollBar()->setValue(line);
+    }
+};
+
+} // namespace
+
+class TestScrollSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTemporarySettings(); }
+    void editorScrollBringsItsTopBlockToTheSameHeight_data();
+    void editorScrollBringsItsTopBlockToTheSameHeight();
+    void caretInAnotherBlockBringsThatBlock();
+    void handScrollOfThePreviewIsLeftAlone();
+};
+
+void TestScrollSync::editorScrollBringsItsTopBlockToTheSameHeight_data()
+{
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("near the top") << QStringLiteral("Section 5");
+    QTest::newRow("in the middle") << QStringLiteral("Section 60");
+    QTest::newRow("far down") << QStringLiteral("Section 101");
+}
+
+void TestScrollSync::editorScrollBringsItsTopBlockToTheSameHeight()
+{
+    QFETCH(QString, heading);
+    Workspace workspace;
+    workspace.scrollEditorTo(QStringLiteral("## ") + heading + QLatin1Char('\n'));
+    const qreal editorTop =
+        workspace.editorTopOf(QStringLiteral("## ") + heading + QLatin1Char('\n'));
+    QVERIFY(editorTop < 40);
+    // The animation ends with the heading where the editor shows it, give or take a line.
+    QTRY_VERIFY(std::abs(workspace.previewTopOf(heading) - editorTop) < 30);
+}
+
+void TestScrollSync::caretInAnotherBlockBringsThatBlock()
+{
+    Workspace workspace;
+    const QString code = QStringLiteral("int code90 = 90;");
+    QTextCursor cursor = workspace.editor()->textCursor();
+    cursor.setPosition(int(workspace.view.controller().text().indexOf(code)) + 3);
+    workspace.editor()->setTextCursor(cursor);
+    const int previewHeight = workspace.preview()->viewport()->height();
+    QTRY_VERIFY(workspace.previewTopOf(code) >= 0 && workspace.previewTopOf(code) < previewHeight);
+}
+
+void TestScrollSync::handScrollOfThePreviewIsLeftAlone()
+{
+    Workspace workspace;
+    workspace.scrollEditorTo(QStringLiteral("## Section 30\n"));
+    QTRY_VERIFY(workspace.preview()->verticalScrollBar()->value() > 0);
+    const int editorScroll = workspace.editor()->verticalScrollBar()->value();
+    QTRY_VERIFY(!workspace.preview()->isScrollAnimating());
+    workspace.preview()->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(workspace.editor()->verticalScrollBar()->value(), editorScroll);
+    QCOMPARE(workspace.preview()->verticalScrollBar()->value(), 0);
+    // The next editor scroll brings it along again.
+    workspace.scrollEditorTo(QStringLiteral("## Section 40\n"));
+    QTRY_VERIFY(workspace.preview()->verticalScrollBar()->value() > 0);
+}
+
+QTEST_MAIN(TestScrollSync)
+#include "tst_scroll_sync.moc"
