@@ -102,12 +102,14 @@ void MarkdownWidget::rebuild()
         updateSizeHint();
         return;
     }
+    // Front matter is shown as metadata above the post, and its lines left out of the Markdown.
+    m_frontMatter = parseFrontMatter(m_data);
     const QString &markdown = _getMarkDownData(m_data);
     // A text this long is taller than any screen; showing its scroll bar from the start saves
     // laying it out a second time when the bar would appear.
     m_view->setVerticalScrollBarPolicy(
         markdown.size() > alwaysScrollingLength ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
-    m_view->showMarkdown(markdown, sheet);
+    m_view->showMarkdown(markdown, sheet, m_frontMatter);
     update();
     updateSizeHint();
 }
@@ -199,13 +201,16 @@ MarkdownStyleSheet MarkdownWidget::_getStyle() const
 // The rewriting is line-local, so only the lines an edit touched are rewritten again.
 const QString &MarkdownWidget::_getMarkDownData(const QString &data)
 {
-    return m_rewritten.update(data);
+    return m_rewritten.update(data, m_frontMatter ? m_frontMatter->end : 0);
 }
 
 std::optional<MarkdownWidget::Place> MarkdownWidget::placeOfOffset(qsizetype offset)
 {
     if (m_rewritten.text().size() != m_data.size())
         return std::nullopt;
+    // The front matter shows as the table at the top.
+    if (m_frontMatter && offset < m_frontMatter->end)
+        return Place{0, 0, 0, -1};
     const qsizetype rewritten = m_rewritten.rewrittenOffset(offset);
     const auto element = m_view->verticalExtentOfSource(rewritten);
     if (!element)

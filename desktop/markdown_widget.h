@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/rewritten_text.h"
+#include "platform/front_matter.h"
 #include "platform/markdown_style_sheet.h"
 
 #include <QColor>
@@ -74,7 +75,8 @@ private:
     [[nodiscard]] static MarkdownStyleSheet _getStyleSheetTheme();
 
     QString m_data;
-    RewrittenText m_rewritten; // of m_data, kept up to date line by line
+    std::optional<FrontMatter> m_frontMatter; // of m_data
+    RewrittenText m_rewritten;                // of m_data, kept up to date line by line
     int m_styleMode = 0;
     QColor m_background;
     MarkdownView *m_view;

@@ -1,6 +1,7 @@
 #include "rewritten_text.h"
 
 #include "desktop/image_link_rewriter.h"
+#include "platform/utf8_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,33 +34,6 @@ qsizetype lineEnd(QStringView text, qsizetype position)
     return end;
 }
 
-// How many leading code units `a` and `b` share; memcmp over blocks first, then unit by unit.
-qsizetype commonPrefix(QStringView a, QStringView b)
-{
-    constexpr qsizetype block = 2048;
-    const qsizetype limit = std::min(a.size(), b.size());
-    qsizetype at = 0;
-    while (at + block <= limit && std::memcmp(a.data() + at, b.data() + at, block * 2) == 0)
-        at += block;
-    while (at < limit && a[at] == b[at])
-        ++at;
-    return at;
-}
-
-// How many trailing code units `a` and `b` share, at most `limit`.
-qsizetype commonSuffix(QStringView a, QStringView b, qsizetype limit)
-{
-    constexpr qsizetype block = 2048;
-    const QChar *aEnd = a.data() + a.size();
-    const QChar *bEnd = b.data() + b.size();
-    qsizetype at = 0;
-    while (at + block <= limit && std::memcmp(aEnd - at - block, bEnd - at - block, block * 2) == 0)
-        at += block;
-    while (at < limit && aEnd[-at - 1] == bEnd[-at - 1])
-        ++at;
-    return at;
-}
-
 // Whether `part` occurs in `line`, looking for its first character with Qt's vectorised search.
 bool holds(QStringView line, QStringView part)
 {
@@ -78,26 +52,39 @@ bool mayBeRewritten(QStringView line)
 
 } // namespace
 
-const QString &RewrittenText::update(const QString &text)
+const QString &RewrittenText::update(const QString &text, qsizetype blankedLength)
 {
-    if (m_started && text.size() == m_text.size() && text.constData() == m_text.constData())
+    if (m_started && text.size() == m_text.size() && text.constData() == m_text.constData() &&
+        blankedLength == m_blankedLength)
         return m_rewritten;
     if (!m_started) {
         m_started = true;
         m_text = text;
+        m_blankedLength = blankedLength;
         m_rewritten.clear();
         m_resized.clear();
         rewriteLines(text, 0, text.size(), m_rewritten, m_resized);
         return m_rewritten;
     }
-    const qsizetype prefix = commonPrefix(m_text, text);
-    const qsizetype suffix =
-        commonSuffix(m_text, text, std::min(m_text.size(), text.size()) - prefix);
+    // The edit, in the new text: [begin, newEnd) took the place of the old [begin, oldEnd).
+    const std::optional<TextEdit> edit = findEdit(m_text, text);
+    qsizetype begin = edit ? edit->begin : 0;
+    qsizetype newEnd = edit ? edit->newEnd : 0;
+    const qsizetype growth = text.size() - m_text.size();
+    // A blanked head that grew or shrank is rewritten whole, the old one's extent included.
+    if (blankedLength != m_blankedLength) {
+        const qsizetype oldBlanked = m_blankedLength >= (edit ? edit->oldEnd : 0)
+                                         ? m_blankedLength + growth
+                                         : std::min(m_blankedLength, newEnd);
+        begin = 0;
+        newEnd = std::max({newEnd, blankedLength, oldBlanked});
+        m_blankedLength = blankedLength;
+    }
     // The touched lines, whole: from the start of the line of the first change to the end of the
     // line of the last one, in the old text and in the new.
-    const qsizetype from = lineStart(text, prefix);
-    const qsizetype newTo = lineEnd(text, text.size() - suffix);
-    const qsizetype oldTo = newTo - (text.size() - m_text.size());
+    const qsizetype from = lineStart(text, begin);
+    const qsizetype newTo = lineEnd(text, newEnd);
+    const qsizetype oldTo = newTo - growth;
 
     std::vector<ResizedLine> resized;
     m_region.truncate(0); // keeps its capacity
@@ -158,12 +145,14 @@ std::vector<RewrittenText::ResizedLine>::iterator RewrittenText::firstResizedFro
 // Appends the rewriting of the lines of `text` in [from, to) (a line start and a line end) to
 // `out`, and the lines among them that it resized to `resized`.
 void RewrittenText::rewriteLines(QStringView text, qsizetype from, qsizetype to, QString &out,
-                                 std::vector<ResizedLine> &resized)
+                                 std::vector<ResizedLine> &resized) const
 {
     for (qsizetype at = from;;) {
         const qsizetype end = lineEnd(text, at);
         const QStringView line = text.sliced(at, end - at);
-        if (mayBeRewritten(line)) {
+        if (end < m_blankedLength) {
+            out.append(QString(line.size(), u' '));
+        } else if (mayBeRewritten(line)) {
             const QString rewritten = ImageLinkRewriter::rewrite(line.toString());
             out.append(rewritten);
             if (rewritten.size() != line.size())

@@ -15,8 +15,10 @@ class RewrittenText
 {
 public:
     // Makes `text` the current text and returns its rewriting, equal to
-    // ImageLinkRewriter::rewrite(text).
-    const QString &update(const QString &text);
+    // ImageLinkRewriter::rewrite(text) but for its first `blankedLength` code units (whole lines,
+    // a front-matter block), which come out as spaces, their line breaks kept: the preview shows
+    // them otherwise, and the offsets of everything after them stay.
+    const QString &update(const QString &text, qsizetype blankedLength = 0);
 
     [[nodiscard]] const QString &text() const { return m_text; }
     [[nodiscard]] const QString &rewritten() const { return m_rewritten; }
@@ -33,8 +35,8 @@ private:
         qsizetype rewrittenLength;
     };
 
-    static void rewriteLines(QStringView text, qsizetype from, qsizetype to, QString &out,
-                             std::vector<ResizedLine> &resized);
+    void rewriteLines(QStringView text, qsizetype from, qsizetype to, QString &out,
+                      std::vector<ResizedLine> &resized) const;
     [[nodiscard]] std::vector<ResizedLine>::iterator firstResizedFrom(qsizetype offset);
     void patchRewritten(qsizetype from, qsizetype length);
 
@@ -42,6 +44,7 @@ private:
     QString m_rewritten;
     std::vector<ResizedLine> m_resized; // by start
     bool m_started = false;
+    qsizetype m_blankedLength = 0;
     QString m_spare;  // the buffer the next rewriting is built in
     QString m_region; // reused for the rewriting of the touched lines
 };

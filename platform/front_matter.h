@@ -29,6 +29,8 @@ struct FrontMatter {
     QList<Entry> entries;
     bool moreEntries = false; // keys beyond the first `maxEntries` were left out
 
+    bool operator==(const FrontMatter &) const = default;
+
     static constexpr qsizetype maxEntries = 50;
     static constexpr qsizetype maxValueLength = 200;
     // The closing line must be among the text's first this many lines.

@@ -1,7 +1,9 @@
 #include "markdown_document_writer.h"
 
+#include "front_matter.h"
 #include "markdown_box.h"
 #include "markdown_recording.h"
+#include "theme.h"
 
 #include <md4c.h>
 
@@ -195,6 +197,34 @@ public:
 
     // Lists, boxes and tables written so far.
     [[nodiscard]] int objectsCreated() const { return m_objectsCreated; }
+
+    // See MarkdownDocumentWriter::writeFrontMatter.
+    void writeFrontMatter(const FrontMatter &frontMatter)
+    {
+        const int rows = int(frontMatter.entries.size()) + (frontMatter.moreEntries ? 1 : 0);
+        if (rows > 0) {
+            newBlock(f.spacerBlock, f.spacerChar);
+            QTextTable *table = c.insertTable(rows, 2, frontMatterTable());
+            ++m_objectsCreated;
+            for (int row = 0; row < int(frontMatter.entries.size()); ++row) {
+                const FrontMatter::Entry &entry = frontMatter.entries.at(row);
+                writeCell(table->cellAt(row, 0), entry.key, true);
+                writeCell(table->cellAt(row, 1), entry.value, false);
+            }
+            if (frontMatter.moreEntries)
+                writeCell(table->cellAt(rows - 1, 0), QStringLiteral("…"), true);
+            c.setPosition(table->lastPosition() + 1);
+            c.setBlockFormat(f.spacerBlock);
+            c.setBlockCharFormat(f.spacerChar);
+        }
+        // A thin rule sets the metadata off from the post.
+        QTextBlockFormat rule;
+        rule.setLineHeight(1, QTextBlockFormat::FixedHeight);
+        rule.setProperty(MarkdownProperty::horizontalRule, QColor::fromRgba(Theme::dividerRgb));
+        rule.setTopMargin(4);
+        rule.setBottomMargin(s.blockSpacing);
+        c.insertBlock(rule, f.spacerChar);
+    }
 
     // See MarkdownDocumentWriter::write.
     void write(std::string_view ops, bool firstInDocument)
@@ -922,6 +952,37 @@ private:
         closeFrame(table);
     }
 
+    // The metadata's compact table: no borders, a narrow gap between key and value.
+    static QTextTableFormat frontMatterTable()
+    {
+        QTextTableFormat format;
+        format.setBorder(0);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        format.setCellSpacing(0);
+        format.setCellPadding(0);
+        return format;
+    }
+
+    // A key (semi-bold) or a value, in the secondary text colour; a value's own line breaks (a
+    // nested structure as written) stay line breaks.
+    void writeCell(const QTextTableCell &cell, const QString &text, bool key)
+    {
+        QTextTableCellFormat format;
+        format.setRightPadding(key ? 16 : 0);
+        format.setTopPadding(1);
+        format.setBottomPadding(1);
+        QTextTableCell(cell).setFormat(format);
+        QTextCharFormat characters;
+        characters.setForeground(QColor::fromRgba(Theme::secondaryTextRgb));
+        QFont font;
+        font.setPixelSize(13);
+        font.setWeight(key ? QFont::DemiBold : QFont::Normal);
+        characters.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
+        c.setPosition(cell.firstPosition());
+        c.setBlockCharFormat(characters);
+        c.insertText(inlineText(QString(text).replace(u'\n', QChar::LineSeparator)), characters);
+    }
+
     QTextCursor &c;
     const SheetFormats &f;
     const MarkdownStyleSheet &s;
@@ -956,6 +1017,11 @@ MarkdownDocumentWriter::MarkdownDocumentWriter(QTextCursor &cursor, const SheetF
 }
 
 MarkdownDocumentWriter::~MarkdownDocumentWriter() = default;
+
+void MarkdownDocumentWriter::writeFrontMatter(const FrontMatter &frontMatter)
+{
+    d->writeFrontMatter(frontMatter);
+}
 
 void MarkdownDocumentWriter::write(std::string_view ops, bool firstInDocument)
 {

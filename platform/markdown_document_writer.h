@@ -8,6 +8,7 @@
 #include <string_view>
 
 class ElementWriter;
+struct FrontMatter;
 class QTextCursor;
 
 // The empty, zero-height block that Qt needs around tables and at the document's ends.
@@ -44,6 +45,10 @@ public:
     // Writes `ops` in new blocks after the cursor's block and leaves the cursor at the end of the
     // element's last block. The first element of the document gets no spacing above it.
     void write(std::string_view ops, bool firstInDocument);
+    // Writes the front matter's keys and values as a compact table of two columns, with a thin
+    // rule under it, in new blocks after the cursor's block, and leaves the cursor at the end of
+    // the rule's block.
+    void writeFrontMatter(const FrontMatter &frontMatter);
     // Lists and tables written so far.
     [[nodiscard]] int objectsCreated() const;
 

@@ -1,6 +1,7 @@
 #include "markdown_renderer.h"
 
 #include "element_lengths.h"
+#include "front_matter.h"
 #include "markdown_document_writer.h"
 #include "markdown_recording.h"
 
@@ -40,6 +41,9 @@ struct MarkdownRenderer::State {
     std::optional<SheetFormats> formats;
     MarkdownRecording recording;
     ElementLengths lengths; // characters of each written element
+    // The front matter shown above the elements, and the characters it takes.
+    std::optional<FrontMatter> header;
+    int headerLength = 0;
     std::vector<int> written;
     bool prepared = false;
     int lastWritten = 0;
@@ -56,12 +60,43 @@ struct MarkdownRenderer::State {
         cursor.setBlockFormat(spacerBlockFormat());
         cursor.insertBlock(spacerBlockFormat(), QTextCharFormat());
         lengths.clear();
+        header.reset();
+        headerLength = 0;
         objectsWritten = 0;
         objectsRewritten = 0;
         prepared = true;
     }
 
-    [[nodiscard]] int elementStart(size_t index) const { return 1 + lengths.startOf(index); }
+    [[nodiscard]] int elementStart(size_t index) const
+    {
+        return 1 + headerLength + lengths.startOf(index);
+    }
+
+    // Shows `frontMatter` above the elements, in place of what was shown there; true when that
+    // changed anything.
+    bool showHeader(const std::optional<FrontMatter> &frontMatter)
+    {
+        if (frontMatter == header)
+            return false;
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        const int end = 1 + headerLength;
+        const QTextCharFormat followingFormat = document->findBlock(end).charFormat();
+        if (headerLength > 0) {
+            cursor.setPosition(1);
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        cursor.setPosition(0);
+        if (frontMatter)
+            MarkdownDocumentWriter(cursor, *formats, highlighter).writeFrontMatter(*frontMatter);
+        headerLength = cursor.position();
+        cursor.setPosition(cursor.position() + 1);
+        cursor.setBlockCharFormat(followingFormat);
+        cursor.endEditBlock();
+        header = frontMatter;
+        return true;
+    }
     [[nodiscard]] size_t writtenCount() const { return lengths.size(); }
 
     // Replaces the written elements [first, removedEnd) by the parse's elements from `first` on,
@@ -154,14 +189,15 @@ void MarkdownRenderer::setHighlighter(Highlighter highlighter)
     d->highlighterChanged = true;
 }
 
-void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet &sheet)
+void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet &sheet,
+                              const std::optional<FrontMatter> &frontMatter)
 {
     const bool sheetChanged = !d->givenSheet || !(*d->givenSheet == sheet);
     const bool compact =
         d->objectsRewritten > std::max(rewrittenObjectsBeforeCompaction, d->objectsWritten / 4);
     const bool rewriteAll = sheetChanged || d->highlighterChanged || !d->prepared || compact;
     if (!rewriteAll && markdown == d->recording.text()) {
-        d->lastWritten = 0;
+        d->lastWritten = d->showHeader(frontMatter) ? 1 : 0;
         return;
     }
     if (sheetChanged) {
@@ -175,9 +211,11 @@ void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet 
     const size_t newCount = d->recording.parsed().elementCount();
     if (rewriteAll) {
         d->prepare();
+        d->showHeader(frontMatter);
         d->lastWritten = int(d->writeWaiting(promptly));
         return;
     }
+    const bool headerChanged = d->showHeader(frontMatter);
     size_t first = change.first;
     size_t oldEnd = change.oldEnd;
     size_t newEnd = change.newEnd;
@@ -188,7 +226,7 @@ void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet 
         ++newEnd;
     }
     const size_t written = d->writtenCount();
-    d->lastWritten = 0;
+    d->lastWritten = headerChanged ? 1 : 0;
     if (first < written) {
         if (oldEnd > written || !promptly(d->bytesOf(first, newEnd))) {
             // The written part ends at the change; the rest waits.

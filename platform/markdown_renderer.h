@@ -1,5 +1,6 @@
 #pragma once
 
+#include "front_matter.h"
 #include "markdown_format_properties.h"
 #include "markdown_recording.h"
 #include "markdown_style_sheet.h"
@@ -42,9 +43,11 @@ public:
     // in the sheet's code block style. Takes effect at the next `render`, which then rebuilds all.
     void setHighlighter(Highlighter highlighter);
 
-    // Shows `markdown` drawn with `sheet` laid over the theme-derived base. Parses again only when
+    // Shows `markdown` drawn with `sheet` laid over the theme-derived base, below `frontMatter`
+    // when there is one (the text then holds the block's lines blanked). Parses again only when
     // the text or a sheet value differs from the previous call.
-    void render(const QString &markdown, const MarkdownStyleSheet &sheet);
+    void render(const QString &markdown, const MarkdownStyleSheet &sheet,
+                const std::optional<FrontMatter> &frontMatter = std::nullopt);
 
     // How many top-level blocks the last `render` wrote; 0 when it found nothing to do.
     [[nodiscard]] int lastWrittenBlockCount() const;

@@ -155,10 +155,11 @@ void MarkdownView::setLinkTapHandler(LinkTapHandler handler)
     m_linkTapHandler = std::move(handler);
 }
 
-void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleSheet &sheet)
+void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleSheet &sheet,
+                                const std::optional<FrontMatter> &frontMatter)
 {
     const int scrolled = verticalScrollBar()->value();
-    m_renderer.render(markdown, sheet);
+    m_renderer.render(markdown, sheet, frontMatter);
     // The browser's own cursor follows the edits; it must never drag the view along.
     if (textCursor().position() != 0)
         setTextCursor(QTextCursor(document()));

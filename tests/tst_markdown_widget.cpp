@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextTable>
 #include <QWheelEvent>
 
 namespace {
@@ -563,6 +564,109 @@ private slots:
             blockOf(area.view()->document(), QStringLiteral("Paragraph 300.")));
         QCOMPARE(extent->first, block.top());
         QVERIFY(extent->second >= block.bottom() - 1);
+    }
+
+    // A post's metadata block shows as a table of keys and values above the post, which renders
+    // as it would without the block.
+    void frontMatterShowsAsMetadata_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QString>("body");
+        const QString body = QStringLiteral("# Body\n\nSome *text* and ![p](http://h/p.png).\n");
+        QTest::newRow("YAML") << "---\ntitle: Hello\ntags: [a, b]\n---\n" + body
+                              << QStringList{"title", "Hello", "tags", "a, b"} << body;
+        QTest::newRow("YAML closed by ...")
+            << "---\ntitle: Hi\n...\n" + body << QStringList{"title", "Hi"} << body;
+        QTest::newRow("TOML") << "+++\ntitle = \"Hello\"\ndraft = true\n+++\n" + body
+                              << QStringList{"title", "Hello", "draft", "true"} << body;
+        QTest::newRow("an image in it is not rewritten")
+            << "---\ncover: ![c](http://h/c.png)\n---\n" + body
+            << QStringList{"cover", "![c](http://h/c.png)"} << body;
+    }
+
+    void frontMatterShowsAsMetadata()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, cells);
+        QFETCH(QString, body);
+        Area area(QSize(700, 500));
+        QVERIFY(area.show());
+        area.preview->setData(text);
+        QCOMPARE(area.preview->data(), text);
+        const QTextDocument *document = area.view()->document();
+        const auto *table =
+            qobject_cast<QTextTable *>(document->rootFrame()->childFrames().value(0));
+        QVERIFY(table);
+        QCOMPARE(table->columns(), 2);
+        QStringList shown;
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < 2; ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                QTextCursor cursor = table->cellAt(row, column).firstCursorPosition();
+                cursor.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+                shown << cursor.selectedText();
+            }
+        }
+        QCOMPARE(shown, cells);
+        QCOMPARE(formatOf(document, cells.first()).foreground().color().rgba(),
+                 QColor::fromRgba(Theme::secondaryTextRgb).rgba());
+        // Below the table and its rule, the post as it shows without the block.
+        Area alone(QSize(700, 500));
+        QVERIFY(alone.show());
+        alone.preview->setData(body);
+        QStringList withBlock;
+        for (QTextBlock block = document->findBlock(table->lastPosition() + 1); block.isValid();
+             block = block.next())
+            withBlock << block.text();
+        QStringList withoutBlock;
+        for (QTextBlock block = alone.view()->document()->begin(); block.isValid();
+             block = block.next())
+            withoutBlock << block.text();
+        while (!withBlock.isEmpty() && withBlock.first().isEmpty())
+            withBlock.removeFirst();
+        while (!withoutBlock.isEmpty() && withoutBlock.first().isEmpty())
+            withoutBlock.removeFirst();
+        QCOMPARE(withBlock, withoutBlock);
+    }
+
+    void noFrontMatterRendersAsEver_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no closing line") << QStringLiteral("---\ntitle: x\n\n# Body\n");
+        QString far = QStringLiteral("---\n");
+        for (int line = 0; line < 250; ++line)
+            far += QStringLiteral("key%1: value\n\n").arg(line);
+        QTest::newRow("closing line beyond 200 lines") << far + QStringLiteral("---\n# Body\n");
+        QTest::newRow("not at the very start") << QStringLiteral("\n---\ntitle: x\n---\n");
+    }
+
+    void noFrontMatterRendersAsEver()
+    {
+        QFETCH(QString, text);
+        Area area(QSize(700, 500));
+        QVERIFY(area.show());
+        area.preview->setData(text);
+        const QTextDocument *document = area.view()->document();
+        QVERIFY(document->rootFrame()->childFrames().isEmpty());
+        QVERIFY(blockOf(document, QStringLiteral("title: x")).isValid() ||
+                blockOf(document, QStringLiteral("key0: value")).isValid());
+    }
+
+    void frontMatterFollowsEdits()
+    {
+        Area area(QSize(700, 500));
+        QVERIFY(area.show());
+        area.preview->setData(QStringLiteral("---\ntitle: A\n---\nbody\n"));
+        QVERIFY(blockOf(area.view()->document(), QStringLiteral("A")).isValid());
+        // Same length, so the post below is the same text: the table still follows.
+        area.preview->setData(QStringLiteral("---\ntitle: B\n---\nbody\n"));
+        QVERIFY(blockOf(area.view()->document(), QStringLiteral("B")).isValid());
+        QVERIFY(!blockOf(area.view()->document(), QStringLiteral("A")).isValid());
+        // Taking the closing line away leaves plain Markdown.
+        area.preview->setData(QStringLiteral("---\ntitle: B\n\nbody\n"));
+        QVERIFY(area.view()->document()->rootFrame()->childFrames().isEmpty());
+        QVERIFY(blockOf(area.view()->document(), QStringLiteral("title: B")).isValid());
     }
 };
 

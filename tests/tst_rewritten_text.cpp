@@ -148,6 +148,37 @@ private slots:
         }
     }
 
+    // A blanked head (the front matter) comes out as spaces, whatever the edits do to it and to
+    // its length; the rest is rewritten as ever.
+    void blankedHeadFollowsEveryEdit_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 6; ++seed)
+            QTest::addRow("edit sequence %u", seed) << seed;
+    }
+
+    void blankedHeadFollowsEveryEdit()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        QString text = randomText(random, 60);
+        RewrittenText rewritten;
+        rewritten.update(text);
+        for (int step = 0; step < 400; ++step) {
+            text = edited(text, random);
+            const QList<qsizetype> starts = lineStarts(text);
+            const qsizetype blanked = starts[random.bounded(int(starts.size()))];
+            QString head = text.first(blanked);
+            for (QChar &unit : head) {
+                if (unit != u'\n' && unit != u'\r' && unit != QChar(0x2028) &&
+                    unit != QChar(0x2029))
+                    unit = u' ';
+            }
+            const QString expected = head + rewrittenLineByLine(text.sliced(blanked));
+            QCOMPARE(rewritten.update(text, blanked), expected);
+        }
+    }
+
     void offsetsInsideUnchangedLinesMoveWithTheRewriting()
     {
         RewrittenText rewritten;
