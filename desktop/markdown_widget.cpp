@@ -204,18 +204,59 @@ const QString &MarkdownWidget::_getMarkDownData(const QString &data)
     return m_rewritten.update(data, m_frontMatter ? m_frontMatter->end : 0);
 }
 
+// Offsets of `data` lead to the preview only while the rewriting is of `data`.
+bool MarkdownWidget::showsOffsets() const
+{
+    return m_rewritten.text().size() == m_data.size();
+}
+
 std::optional<MarkdownWidget::Place> MarkdownWidget::placeOfOffset(qsizetype offset)
 {
-    if (m_rewritten.text().size() != m_data.size())
+    if (!showsOffsets())
         return std::nullopt;
-    // The front matter shows as the table at the top.
-    if (m_frontMatter && offset < m_frontMatter->end)
-        return Place{0, 0, 0, -1};
     const qsizetype rewritten = m_rewritten.rewrittenOffset(offset);
-    const auto element = m_view->verticalExtentOfSource(rewritten);
-    if (!element)
+    if (m_frontMatter && offset < m_frontMatter->end)
+        return placeIn(rewritten, std::nullopt);
+    return placeIn(rewritten, m_view->verticalExtentOfSource(rewritten));
+}
+
+std::optional<MarkdownWidget::Place> MarkdownWidget::laidOutPlaceOfOffset(qsizetype offset)
+{
+    if (!showsOffsets())
         return std::nullopt;
-    // Lines are counted in the rewritten text, where the element's source lies.
+    const qsizetype rewritten = m_rewritten.rewrittenOffset(offset);
+    if (m_frontMatter && offset < m_frontMatter->end)
+        return placeIn(rewritten, std::nullopt);
+    return placeIn(rewritten, m_view->laidOutExtentOfSource(rewritten));
+}
+
+void MarkdownWidget::prepareOffset(qsizetype offset, int milliseconds)
+{
+    if (showsOffsets())
+        m_view->prepareExtentOfSource(m_rewritten.rewrittenOffset(offset), milliseconds);
+}
+
+std::optional<qsizetype> MarkdownWidget::elementOfOffset(qsizetype offset) const
+{
+    if (!showsOffsets())
+        return std::nullopt;
+    if (m_frontMatter && offset < m_frontMatter->end)
+        return -1;
+    const auto source = m_view->renderer().elementSourceAt(m_rewritten.rewrittenOffset(offset));
+    if (!source)
+        return std::nullopt;
+    return source->begin;
+}
+
+// Inside its element, a place is as far down as its line is among the element's lines (counted
+// in the rewritten text, where the element's source lies). The front matter is at the top.
+std::optional<MarkdownWidget::Place>
+MarkdownWidget::placeIn(qsizetype rewritten,
+                        const std::optional<MarkdownView::ElementExtent> &element) const
+{
+    if (!element)
+        return m_frontMatter && rewritten < m_frontMatter->end ? std::optional(Place{0, 0, 0, -1})
+                                                               : std::nullopt;
     const QStringView source =
         QStringView(m_rewritten.rewritten())
             .sliced(element->source.begin, element->source.end - element->source.begin);

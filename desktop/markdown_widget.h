@@ -3,6 +3,7 @@
 #include "desktop/rewritten_text.h"
 #include "platform/front_matter.h"
 #include "platform/markdown_style_sheet.h"
+#include "platform/markdown_view.h"
 
 #include <QColor>
 #include <QString>
@@ -10,8 +11,6 @@
 
 #include <optional>
 #include <utility>
-
-class MarkdownView;
 
 // The styled, read-only preview of one Markdown text. Its owner sets `data` and `styleMode` on
 // each of its rebuilds; every such call rebuilds the preview. The preview sits in a box with an
@@ -50,6 +49,13 @@ public:
     [[nodiscard]] std::optional<Place> placeOfOffset(qsizetype offset);
     // [top, bottom) of the element `placeOfOffset` finds.
     [[nodiscard]] std::optional<std::pair<qreal, qreal>> verticalExtentOfOffset(qsizetype offset);
+    // The same place, but only when its element is written and laid out already; never costs a
+    // layout. `prepareOffset` takes a step of about `milliseconds` towards it.
+    [[nodiscard]] std::optional<Place> laidOutPlaceOfOffset(qsizetype offset);
+    void prepareOffset(qsizetype offset, int milliseconds);
+    // Which top-level element holds `offset`, by its source start (-1 for the front matter): a
+    // lookup that writes and lays out nothing.
+    [[nodiscard]] std::optional<qsizetype> elementOfOffset(qsizetype offset) const;
     // Scrolls the preview so that the content coordinate `y` is at its top, in a short animation
     // or at once.
     void scrollPreviewTo(qreal y, bool animated);
@@ -62,6 +68,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    [[nodiscard]] std::optional<Place>
+    placeIn(qsizetype rewritten, const std::optional<MarkdownView::ElementExtent> &element) const;
+    [[nodiscard]] bool showsOffsets() const;
     void rebuild();
     void widenSqueezedView();
     void updateSizeHint();

@@ -27,12 +27,20 @@ public:
     void followCaret();
 
 private:
+    // Where the preview is to go: source `offset` at `editorY` pixels below its top.
+    struct Target {
+        qsizetype offset;
+        qreal editorY;
+        bool animated;
+    };
+
     void noteTyping();
-    // Scrolls the preview so that source `offset` sits `editorY` pixels below its top.
     void bringToHeight(qsizetype offset, qreal editorY);
+    void approach();
 
     TextField *m_editor;
     MarkdownWidget *m_preview;
     QTimer *m_typingPause;
     std::optional<qsizetype> m_caretElement; // the caret's top-level block, by its source start
+    std::optional<Target> m_target;          // not reached yet
 };

@@ -271,7 +271,23 @@ void MarkdownRenderer::showNotice(const QString &notice)
 }
 
 std::optional<MarkdownRenderer::ElementPlace>
-MarkdownRenderer::documentRangeOfSource(qsizetype offset)
+MarkdownRenderer::documentRangeOfSource(qsizetype offset, bool writeWaiting)
+{
+    const std::optional<size_t> found = elementIndexAt(offset);
+    if (!found)
+        return std::nullopt;
+    const size_t index = *found;
+    const std::vector<SourceRange> &sources = d->recording.parsed().sources;
+    if (index >= d->writtenCount() && writeWaiting) {
+        const size_t needed = d->bytesOf(d->writtenCount(), index + 1);
+        d->writeWaiting([needed](size_t bytes) { return bytes < needed; });
+    }
+    if (index >= d->writtenCount())
+        return std::nullopt;
+    return ElementPlace{d->elementStart(index), d->elementStart(index + 1), sources[index]};
+}
+
+std::optional<size_t> MarkdownRenderer::elementIndexAt(qsizetype offset) const
 {
     const std::vector<SourceRange> &sources = d->recording.parsed().sources;
     const auto after = std::upper_bound(
@@ -279,14 +295,15 @@ MarkdownRenderer::documentRangeOfSource(qsizetype offset)
         [](qsizetype value, const SourceRange &range) { return value < range.begin; });
     if (after == sources.begin() || !d->prepared)
         return std::nullopt;
-    const size_t index = size_t(after - sources.begin()) - 1;
-    if (index >= d->writtenCount()) {
-        const size_t needed = d->bytesOf(d->writtenCount(), index + 1);
-        d->writeWaiting([needed](size_t bytes) { return bytes < needed; });
-    }
-    if (index >= d->writtenCount())
+    return size_t(after - sources.begin()) - 1;
+}
+
+std::optional<SourceRange> MarkdownRenderer::elementSourceAt(qsizetype offset) const
+{
+    const std::optional<size_t> index = elementIndexAt(offset);
+    if (!index)
         return std::nullopt;
-    return ElementPlace{d->elementStart(index), d->elementStart(index + 1), sources[index]};
+    return d->recording.parsed().sources[*index];
 }
 
 int MarkdownRenderer::lastWrittenBlockCount() const

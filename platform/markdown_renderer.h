@@ -71,9 +71,12 @@ public:
     };
     // Where the top-level element whose source (see ParsedText::sources) holds the UTF-16 offset
     // `offset` of the last rendered text lies in the document; between two elements, the one
-    // before. Writes the elements up to it if they are still waiting. Nothing before the first
-    // element, or when the parse keeps no sources.
-    [[nodiscard]] std::optional<ElementPlace> documentRangeOfSource(qsizetype offset);
+    // before. Writes the elements up to it if they are still waiting, unless `writeWaiting` is
+    // false: then nothing while it waits. Nothing before the first element either.
+    [[nodiscard]] std::optional<ElementPlace> documentRangeOfSource(qsizetype offset,
+                                                                    bool writeWaiting = true);
+    // The source of that element, written or not: a lookup, nothing more.
+    [[nodiscard]] std::optional<SourceRange> elementSourceAt(qsizetype offset) const;
 
     // The resource name of an image format for the image at `address`, and back: a reversible
     // encoding, since Qt hands resource names around as URLs, which would normalise the address.
@@ -81,6 +84,8 @@ public:
     [[nodiscard]] static QString imageAddress(const QUrl &resourceName);
 
 private:
+    [[nodiscard]] std::optional<size_t> elementIndexAt(qsizetype offset) const;
+
     struct State;
     std::unique_ptr<State> d;
 };

@@ -5,6 +5,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -609,6 +610,39 @@ std::optional<MarkdownView::ElementExtent> MarkdownView::verticalExtentOfSource(
         document()->findBlock(std::max(element->documentStart, element->documentEnd - 1));
     return ElementExtent{layout->blockBoundingRect(first).top(), blockBottom(layout, last),
                          element->source};
+}
+
+std::optional<MarkdownView::ElementExtent> MarkdownView::laidOutExtentOfSource(qsizetype offset)
+{
+    const auto element = m_renderer.documentRangeOfSource(offset, false);
+    if (!element)
+        return std::nullopt;
+    const QTextBlock last =
+        document()->findBlock(std::max(element->documentStart, element->documentEnd - 1));
+    if (!isLaidOut(last))
+        return std::nullopt;
+    return verticalExtentOfSource(offset);
+}
+
+void MarkdownView::prepareExtentOfSource(qsizetype offset, int milliseconds)
+{
+    const auto element = m_renderer.documentRangeOfSource(offset, false);
+    if (!element) {
+        if (m_renderer.hasPendingElements())
+            m_renderer.writePending(milliseconds);
+        return;
+    }
+    // Qt lays a document out from its top: each step reaches a stretch further down.
+    QElapsedTimer timer;
+    timer.start();
+    const qreal stretch = layoutSliceScreens * std::max(viewport()->height(), 100);
+    const QTextBlock last =
+        document()->findBlock(std::max(element->documentStart, element->documentEnd - 1));
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    while (!isLaidOut(last) && timer.elapsed() < milliseconds) {
+        m_laidOutTo += stretch;
+        layout->hitTest(QPointF(0, m_laidOutTo), Qt::FuzzyHit);
+    }
 }
 
 bool MarkdownView::isScrollAnimating() const

@@ -64,6 +64,12 @@ public:
     // rendered text) lies; between two elements, the one before. The element is laid out if it is
     // not yet. Nothing before the first element.
     [[nodiscard]] std::optional<ElementExtent> verticalExtentOfSource(qsizetype offset);
+    // The same, but only when the element is written and laid out already: it costs a lookup,
+    // never a layout.
+    [[nodiscard]] std::optional<ElementExtent> laidOutExtentOfSource(qsizetype offset);
+    // One step, of about `milliseconds`, towards having the element of `offset` written and laid
+    // out, so that the way to a far place is made over several turns of the event loop.
+    void prepareExtentOfSource(qsizetype offset, int milliseconds);
     // Scrolls so that the content coordinate `y` is at the view's top: in a short animation, or at
     // once. A new call replaces an animation under way.
     // Whether a scroll started by scrollToContentY is still on its way.
