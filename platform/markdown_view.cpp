@@ -206,6 +206,10 @@ bool MarkdownView::suspendsLayoutFor(int position)
     const qreal screen = std::max(viewport()->height(), 100);
     if (verticalScrollBar()->value() > freshLayoutScreens * screen)
         return false;
+    // A change where the text is laid out (where the user looks and types) is the common case,
+    // told by one block; asking the layout how far it reaches walks the document.
+    if (isLaidOut(document()->findBlock(position)))
+        return false;
     const int laidOut =
         document()->documentLayout()->hitTest(QPointF(0, m_laidOutTo), Qt::FuzzyHit);
     if (position <= laidOut)
