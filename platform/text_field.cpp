@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -186,8 +187,20 @@ void TextField::publishToHolder()
 
 void TextField::showHolderValue(const TextEditingValue &value)
 {
+    TextSelection wanted = value.selection;
     if (value.text != m_mirror) {
-        applySmallestEdit(value.text);
+        const TextSelection before = fieldSelection();
+        int editStart = 0;
+        {
+            // Qt carries a caret that stands where text is inserted past that text. The passing
+            // move is no move of the user's and is not told: it would drag the preview along.
+            const QSignalBlocker quiet(this);
+            editStart = applySmallestEdit(value.text);
+        }
+        // Given without a selection (the draft restored at start-up), the text leaves such a
+        // caret before it, not at the end of a restored post.
+        if (!wanted.isValid() && before == TextSelection::collapsed(editStart))
+            wanted = before;
         m_mirror = value.text;
         // The document keeps line breaks only as block breaks: a carriage return (or a paragraph
         // separator) in the holder's text is not kept as such. Mirror what the field really holds,
@@ -195,16 +208,16 @@ void TextField::showHolderValue(const TextEditingValue &value)
         if (m_mirror.size() != document()->characterCount() - 1 || holdsUnkeptBreaks(m_mirror))
             m_mirror = plainFromDocument(document()->toRawText());
     }
-    if (value.selection.isValid() && value.selection != fieldSelection()) {
+    if (wanted.isValid() && wanted != fieldSelection()) {
         QTextCursor cursor = textCursor();
         const int length = int(m_mirror.size());
-        cursor.setPosition(qMin(value.selection.baseOffset, length));
-        cursor.setPosition(qMin(value.selection.extentOffset, length), QTextCursor::KeepAnchor);
+        cursor.setPosition(qMin(wanted.baseOffset, length));
+        cursor.setPosition(qMin(wanted.extentOffset, length), QTextCursor::KeepAnchor);
         setTextCursor(cursor);
     }
 }
 
-void TextField::applySmallestEdit(const QString &target)
+int TextField::applySmallestEdit(const QString &target)
 {
     const QString &current = m_mirror;
     const qsizetype limit = qMin(current.size(), target.size());
@@ -222,6 +235,7 @@ void TextField::applySmallestEdit(const QString &target)
     cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
     cursor.insertText(target.mid(prefix, target.size() - suffix - prefix));
     cursor.endEditBlock();
+    return int(prefix);
 }
 
 TextSelection TextField::fieldSelection() const

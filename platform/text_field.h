@@ -48,7 +48,8 @@ private:
     void takeDocumentChange(int position, int charsRemoved, int charsAdded);
     void publishToHolder();
     void showHolderValue(const TextEditingValue &value);
-    void applySmallestEdit(const QString &target);
+    // Returns where the edit starts.
+    int applySmallestEdit(const QString &target);
     [[nodiscard]] TextSelection fieldSelection() const;
     void restartCaretBlink();
 

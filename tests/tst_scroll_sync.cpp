@@ -79,6 +79,7 @@ private slots:
     void editorScrollBringsItsTopBlockToTheSameHeight();
     void caretInAnotherBlockBringsThatBlock();
     void handScrollOfThePreviewIsLeftAlone();
+    void restoredPostOpensAtItsTop();
 };
 
 void TestScrollSync::editorScrollBringsItsTopBlockToTheSameHeight_data()
@@ -126,6 +127,18 @@ void TestScrollSync::handScrollOfThePreviewIsLeftAlone()
     // The next editor scroll brings it along again.
     workspace.scrollEditorTo(QStringLiteral("## Section 40\n"));
     QTRY_VERIFY(workspace.preview()->verticalScrollBar()->value() > 0);
+}
+
+// The restored text arrives after the sync is wired; its caret, not placed, must not drag the
+// preview to the end of the post.
+void TestScrollSync::restoredPostOpensAtItsTop()
+{
+    Workspace workspace;
+    QCOMPARE(workspace.editor()->textCursor().position(), 0);
+    QTRY_VERIFY(workspace.previewTopOf(QStringLiteral("Section 120")) > -1e9);
+    QCoreApplication::processEvents();
+    QVERIFY(!workspace.preview()->isScrollAnimating());
+    QCOMPARE(workspace.preview()->verticalScrollBar()->value(), 0);
 }
 
 QTEST_MAIN(TestScrollSync)
