@@ -105,8 +105,8 @@ void startRepeatedly(const char *self, int runs, const QProcessEnvironment &extr
     }
 }
 
-// A settings folder of the app's own layout holding a draft of about 1 MB.
-void writeDraftSettings(const QString &configHome)
+// A draft of about 1 MB in sections, as a long post.
+QString sectionedDraft()
 {
     QString draft;
     for (int i = 0; draft.size() < 1024 * 1024; ++i) {
@@ -115,10 +115,43 @@ void writeDraftSettings(const QString &configHome)
                                 "pane of the window.\n\n```\nint value%1 = %1;\n```\n\n")
                      .arg(i);
     }
+    return draft;
+}
+
+// A draft of 3 MB in one paragraph, which the editor lays out as one block.
+QString singleParagraphDraft()
+{
+    const QString words = QStringLiteral("lorem ipsum dolor sit amet *consectetur* elit ");
+    return words.repeated(3 * 1024 * 1024 / words.size());
+}
+
+// A settings folder of the app's own layout holding `draft`.
+void writeDraftSettings(const QString &configHome, const QString &draft)
+{
     QDir(configHome).mkpath(QStringLiteral("tarn-kest"));
     QFile file(configHome + QStringLiteral("/tarn-kest/settings.json"));
     if (file.open(QIODevice::WriteOnly))
         file.write(QJsonDocument(QJsonObject{{QStringLiteral("kest_tmp"), draft}}).toJson());
+}
+
+// Starts the app with `draft` restored and reports the time to the first frame (or to the
+// first frame of the filled preview) under `name`, and the memory then under `memoryName`.
+void reportStartWithDraft(const char *self, const QString &draft, bool waitForPreview,
+                          const char *name, const char *memoryName)
+{
+    // The app finds its settings where it always looks: under XDG_CONFIG_HOME.
+    QTemporaryDir configHome;
+    writeDraftSettings(configHome.path(), draft);
+    QProcessEnvironment withDraft;
+    withDraft.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
+    if (waitForPreview)
+        withDraft.insert(QStringLiteral("KEST_BENCH_WAIT_FOR_PREVIEW"), QStringLiteral("1"));
+    std::vector<double> times;
+    std::vector<double> memory;
+    startRepeatedly(self, 7, withDraft, times, memory);
+    BenchSupport::report(name, BenchSupport::median(times), "ms");
+    if (memoryName)
+        BenchSupport::report(memoryName, BenchSupport::median(memory), "MB");
 }
 
 int runParent(const char *self)
@@ -133,17 +166,10 @@ int runParent(const char *self)
     BenchSupport::report("startup_first_frame_ms", BenchSupport::median(times), "ms");
     BenchSupport::report("startup_rss_mb", BenchSupport::median(memory), "MB");
 
-    // The app finds its settings where it always looks: under XDG_CONFIG_HOME.
-    QTemporaryDir configHome;
-    writeDraftSettings(configHome.path());
-    QProcessEnvironment withDraft;
-    withDraft.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
-    withDraft.insert(QStringLiteral("KEST_BENCH_WAIT_FOR_PREVIEW"), QStringLiteral("1"));
-    times.clear();
-    memory.clear();
-    startRepeatedly(self, 7, withDraft, times, memory);
-    BenchSupport::report("startup_first_frame_1MB_draft_ms", BenchSupport::median(times), "ms");
-    BenchSupport::report("startup_rss_1MB_draft_mb", BenchSupport::median(memory), "MB");
+    reportStartWithDraft(self, sectionedDraft(), true, "startup_first_frame_1MB_draft_ms",
+                         "startup_rss_1MB_draft_mb");
+    reportStartWithDraft(self, singleParagraphDraft(), false,
+                         "startup_first_frame_3MB_paragraph_draft_ms", nullptr);
     return 0;
 }
 

@@ -13,6 +13,10 @@
 
 namespace {
 
+// Qt lays a paragraph out whole, and lays out again when the width changes: a text longer than
+// this is put in only once the field is shown at its real width.
+constexpr qsizetype longText = 64 * 1024;
+
 // The document separates blocks with U+2029; the holder's text uses line feeds.
 QString plainFromDocument(QString text)
 {
@@ -70,10 +74,13 @@ TextField::TextField(TextHolder *holder, QWidget *parent)
     m_binding->showHolderValue();
 }
 
-// The window's commands win over the field's own editing keys (Ctrl+K would otherwise delete to
-// the end of the line on X11 instead of inserting a link).
+// A key typed before a waiting text came goes into that text. The window's commands win over the
+// field's own editing keys (Ctrl+K would otherwise delete to the end of the line on X11 instead of
+// inserting a link).
 bool TextField::event(QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)
+        showWaitingHolderValue();
     if (event->type() == QEvent::ShortcutOverride &&
         isWindowShortcut(window(), static_cast<QKeyEvent *>(event))) {
         event->ignore();
@@ -120,6 +127,11 @@ void TextField::setCaretWidth(int width)
 
 void TextField::paintEvent(QPaintEvent *event)
 {
+    // Until a waiting text comes, the empty field would show its hint, as if the draft were gone.
+    if (m_holderValueWaits) {
+        QTimer::singleShot(0, this, &TextField::showWaitingHolderValue);
+        return;
+    }
     QPlainTextEdit::paintEvent(event);
     if (!m_caretOn || !hasFocus() || textCursor().hasSelection())
         return;
@@ -181,12 +193,25 @@ void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdde
 
 void TextField::publishToHolder()
 {
-    if (m_binding)
+    // Until a waiting text comes, the field holds nothing newer than the holder.
+    if (m_binding && !m_holderValueWaits)
         m_binding->publish({m_mirror, fieldSelection(), TextRange{}});
+}
+
+// A text that waited for the field to show comes once the field's first frame is painted.
+void TextField::showWaitingHolderValue()
+{
+    if (!m_holderValueWaits || !m_binding)
+        return;
+    m_holderValueWaits = false;
+    m_binding->showHolderValue();
 }
 
 void TextField::showHolderValue(const TextEditingValue &value)
 {
+    m_holderValueWaits = !isVisible() && value.text.size() > longText;
+    if (m_holderValueWaits)
+        return;
     TextSelection wanted = value.selection;
     if (value.text != m_mirror) {
         const TextSelection before = fieldSelection();

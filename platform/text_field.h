@@ -48,6 +48,7 @@ private:
     void takeDocumentChange(int position, int charsRemoved, int charsAdded);
     void publishToHolder();
     void showHolderValue(const TextEditingValue &value);
+    void showWaitingHolderValue();
     // Returns where the edit starts.
     int applySmallestEdit(const QString &target);
     [[nodiscard]] TextSelection fieldSelection() const;
@@ -61,4 +62,5 @@ private:
     int m_caretWidth = 2;
     bool m_caretOn = false;
     QTimer *m_caretBlink;
+    bool m_holderValueWaits = false; // a long text came while the field was hidden
 };

@@ -41,7 +41,34 @@ private slots:
     void lineBreaksTheFieldCannotHoldKeepItInStep();
     void eitherSideMayGoFirst_data();
     void eitherSideMayGoFirst();
+    void longTextGivenWhileHiddenComesWithTheFirstFrame();
+    void keyTypedBeforeAWaitingTextGoesIntoIt();
+    void clickBeforeAWaitingTextKeepsIt();
 };
+
+namespace {
+
+// A paragraph longer than the field takes while hidden.
+QString longParagraph()
+{
+    return QStringLiteral("word ").repeated(30000);
+}
+
+// A field shown only after the holder has a long text.
+struct LateShownField {
+    TextHolder holder;
+    TextField field{&holder};
+
+    LateShownField()
+    {
+        field.resize(400, 300);
+        holder.setText(longParagraph());
+        field.show();
+        field.setFocus();
+    }
+};
+
+} // namespace
 
 void TestTextField::typingNotifiesOncePerKeystroke()
 {
@@ -218,6 +245,31 @@ void TestTextField::eitherSideMayGoFirst()
         QCOMPARE(holder->text(), QStringLiteral("later"));
         delete holder;
     }
+}
+
+void TestTextField::longTextGivenWhileHiddenComesWithTheFirstFrame()
+{
+    LateShownField late;
+    QTRY_COMPARE(late.field.toPlainText(), longParagraph());
+    QCOMPARE(late.field.textCursor().position(), 0);
+    QCOMPARE(late.holder.text(), longParagraph());
+    QVERIFY(!late.holder.selection().isValid());
+}
+
+void TestTextField::keyTypedBeforeAWaitingTextGoesIntoIt()
+{
+    LateShownField late;
+    QTest::keyClick(&late.field, Qt::Key_X);
+    QCOMPARE(late.holder.text(), QStringLiteral("x") + longParagraph());
+    QCOMPARE(late.field.toPlainText(), late.holder.text());
+}
+
+void TestTextField::clickBeforeAWaitingTextKeepsIt()
+{
+    LateShownField late;
+    QTest::mouseClick(late.field.viewport(), Qt::LeftButton, {}, QPoint(50, 10));
+    QCOMPARE(late.holder.text(), longParagraph());
+    QTRY_COMPARE(late.field.toPlainText(), longParagraph());
 }
 
 QTEST_MAIN(TestTextField)
