@@ -57,6 +57,10 @@ TextField::TextField(TextHolder *holder, QWidget *parent)
       m_caretBlink(new QTimer(this))
 {
     setTabChangesFocus(false);
+    // Lines wrap at the field's width (Qt breaks a word longer than a line too), so the field
+    // never scrolls sideways: the last lines of a long text, laid out before the vertical scroll
+    // bar took its place, would otherwise bring a bar that scrolls a few pixels.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Qt's own caret takes the text colour; ours is drawn in paintEvent.
     setCursorWidth(0);
     const int flashTime = QApplication::cursorFlashTime();
