@@ -10,7 +10,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -21,14 +20,6 @@
 #include <vector>
 
 namespace {
-
-double millisecondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // Names given on the command line choose the figures to measure: those whose names contain one.
 QStringList chosenFigures;
@@ -72,7 +63,7 @@ struct PreviewWindow {
 
     double show(const QString &text)
     {
-        return millisecondsOf([&] {
+        return BenchSupport::millisecondsOf([&] {
             preview->setData(text);
             settle();
         });
@@ -110,7 +101,7 @@ std::vector<double> recordingKeystroke(int bytes, int repetitions)
         std::vector<double> times;
         for (int i = 0; i < repetitions; ++i) {
             const QString &next = i % 2 == 0 ? typed : text;
-            times.push_back(millisecondsOf([&] { recording.update(next); }) * 1000);
+            times.push_back(BenchSupport::millisecondsOf([&] { recording.update(next); }) * 1000);
         }
         medians.push_back(BenchSupport::median(times));
     }
@@ -122,7 +113,8 @@ double recordingFullParse(int bytes, int repetitions)
     const QString text = RealisticPost::post(bytes);
     std::vector<double> times;
     for (int i = 0; i < repetitions; ++i)
-        times.push_back(millisecondsOf([&] { (void)MarkdownRecording::parse(text); }));
+        times.push_back(
+            BenchSupport::millisecondsOf([&] { (void)MarkdownRecording::parse(text); }));
     return BenchSupport::median(times);
 }
 
@@ -144,7 +136,7 @@ double qtImport(int bytes, int repetitions,
         browser.resize(700, 700);
         browser.show();
         QCoreApplication::processEvents();
-        times.push_back(millisecondsOf([&] {
+        times.push_back(BenchSupport::millisecondsOf([&] {
             import(browser, text);
             QCoreApplication::processEvents();
             browser.viewport()->repaint();

@@ -10,20 +10,11 @@
 #include "realistic_post.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollBar>
 
 namespace {
-
-double millisecondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // The editor beside the preview, as the workspace places them, showing `text`.
 struct Pair {
@@ -54,7 +45,7 @@ double scrollMicroseconds(Pair &pair)
     std::vector<double> samples;
     for (int step = 0; step < 400; ++step) {
         const int line = (step * 7919) % std::max(1, bar->maximum());
-        samples.push_back(millisecondsOf([&] { bar->setValue(line); }) * 1000);
+        samples.push_back(BenchSupport::millisecondsOf([&] { bar->setValue(line); }) * 1000);
     }
     return BenchSupport::median(samples);
 }
@@ -81,7 +72,7 @@ int main(int argc, char *argv[])
 
     std::vector<double> finds;
     for (int i = 0; i < 9; ++i)
-        finds.push_back(millisecondsOf([&] {
+        finds.push_back(BenchSupport::millisecondsOf([&] {
             (void)TextFinder::findAll(text, QStringLiteral("section"), Qt::CaseInsensitive);
         }));
     BenchSupport::report("find_all_1MB_ms", BenchSupport::median(finds), "ms");
@@ -97,7 +88,8 @@ int main(int argc, char *argv[])
     bar.open(true);
     bar.findField()->setText(QStringLiteral("e"));
     bar.replaceField()->setText(QStringLiteral("E"));
-    BenchSupport::report("replace_all_1MB_ms", millisecondsOf([&] { bar.replaceAll(); }), "ms");
+    BenchSupport::report("replace_all_1MB_ms",
+                         BenchSupport::millisecondsOf([&] { bar.replaceAll(); }), "ms");
     delete field;
     return 0;
 }
