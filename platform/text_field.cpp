@@ -205,10 +205,11 @@ void TextField::publishToHolder()
 // A text that waited for the field to show comes once the field's first frame is painted.
 void TextField::showWaitingHolderValue()
 {
-    if (!m_holderValueWaits || !m_binding)
+    if (!m_holderValueWaits)
         return;
     m_holderValueWaits = false;
-    m_binding->showHolderValue();
+    if (m_binding)
+        m_binding->showHolderValue();
 }
 
 void TextField::showHolderValue(const TextEditingValue &value)
