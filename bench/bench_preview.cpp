@@ -70,15 +70,16 @@ struct PreviewWindow {
     }
 };
 
-// One character typed in the middle of the text, then taken out again, and so on.
-double keystroke(const QString &text, int repetitions)
+// One character typed at `place` (a fraction of the text, the middle unless told), then taken
+// out again, and so on.
+double keystroke(const QString &text, int repetitions, double place = 0.5)
 {
     PreviewWindow window;
     window.show(text);
     std::vector<double> times;
-    const qsizetype middle = text.size() / 2;
+    const auto at = qsizetype(double(text.size()) * place);
     for (int i = 0; i < repetitions; ++i) {
-        const QString typed = i % 2 == 0 ? QString(text).insert(middle, u'x') : text;
+        const QString typed = i % 2 == 0 ? QString(text).insert(at, u'x') : text;
         times.push_back(window.show(typed));
     }
     return BenchSupport::median(times);
@@ -228,9 +229,12 @@ void giantParagraphs()
     for (const auto &[name, text] : kinds) {
         if (!selected(name) && !selected("giant_paragraph_1MB_keystroke_ms"))
             continue;
-        const double milliseconds = keystroke(text, 7);
-        report(name, milliseconds, "ms");
-        worst = std::max(worst, milliseconds);
+        // In the middle, and near the top, where the paragraph is shown.
+        const double middle = keystroke(text, 7);
+        const double top = keystroke(text, 7, 0.01);
+        report(name, middle, "ms");
+        report(QByteArray(name).replace("_keystroke", "_top_keystroke").constData(), top, "ms");
+        worst = std::max({worst, middle, top});
     }
     if (worst > 0)
         report("giant_paragraph_1MB_keystroke_ms", worst, "ms");

@@ -181,9 +181,13 @@ size_t MarkdownBlockScanner::lineEnd(size_t off) const
 
 bool MarkdownBlockScanner::nothingOpen() const
 {
-    return m_containers.empty() && m_block.kind == BlockKind::none &&
-           m_pivot.type == LineType::blank && m_htmlBlockType == 0 &&
-           !m_itemBeganWithTwoBlankLines && !m_twoBlankLinesDependOnOffset;
+    return m_containers.empty() && nothingOpenButContainers();
+}
+
+bool MarkdownBlockScanner::nothingOpenButContainers() const
+{
+    return m_block.kind == BlockKind::none && m_pivot.type == LineType::blank &&
+           m_htmlBlockType == 0 && !m_itemBeganWithTwoBlankLines && !m_twoBlankLinesDependOnOffset;
 }
 
 void MarkdownBlockScanner::scanLine()
@@ -191,6 +195,7 @@ void MarkdownBlockScanner::scanLine()
     m_lineBegin = m_next;
     m_lineBegin16 = m_next16;
     m_lineBeganClean = nothingOpen();
+    m_lineBeganApart = nothingOpenButContainers();
     Line line;
     analyzeLine(m_next, line);
     processLine(line);
@@ -1181,6 +1186,7 @@ void MarkdownBlockScanner::startUnit(bool reported)
     m_unit.open = true;
     m_unit.reported = reported;
     m_unit.startsClean = m_lineBeganClean;
+    m_unit.startsApart = m_lineBeganApart;
     m_unit.offsetSensitive = false;
     m_unit.begin = m_lineBegin;
     m_unit.begin16 = m_lineBegin16;
@@ -1192,7 +1198,8 @@ void MarkdownBlockScanner::reportUnit()
 {
     if (m_unit.open && m_unit.reported) {
         m_elements.push_back({m_offset + m_unit.begin, m_offset + m_unit.end, m_unit.begin16,
-                              m_unit.end16, m_unit.startsClean, m_unit.offsetSensitive});
+                              m_unit.end16, m_unit.startsClean, m_unit.startsApart,
+                              m_unit.offsetSensitive});
     }
     m_unit.open = false;
 }

@@ -31,6 +31,11 @@ public:
         // as it parses the whole (given the text's link reference definitions, and the part at the
         // same offset modulo 256, see `offsetSensitive`).
         bool startsClean = false;
+        // Only containers were open before its first line, after a blank line, and that line
+        // closed them all: md4c parses the element and those after it as it parses them in the
+        // whole, though a parse of an edit may not start here (the containers' state before it
+        // is not known afresh).
+        bool startsApart = false;
         // md4c decided whether one of its lines stays in a list item by a byte of its records
         // that holds the low byte of a line's offset: moved by other than a multiple of 256 bytes,
         // the element may parse differently.
@@ -119,6 +124,7 @@ private:
         bool open = false;
         bool reported = false;
         bool startsClean = false;
+        bool startsApart = false;
         bool offsetSensitive = false;
         size_t begin = 0;
         size_t end = 0;
@@ -126,6 +132,7 @@ private:
         qsizetype end16 = 0;
     };
 
+    [[nodiscard]] bool nothingOpenButContainers() const;
     [[nodiscard]] char at(size_t off) const { return off < m_text.size() ? m_text[off] : '\0'; }
     [[nodiscard]] bool isNewline(size_t off) const;
     [[nodiscard]] bool isBlank(size_t off) const;
@@ -176,6 +183,7 @@ private:
     size_t m_lineEnd = 0; // before its line break
     qsizetype m_lineBegin16 = 0;
     bool m_lineBeganClean = false;
+    bool m_lineBeganApart = false;
 
     std::vector<Container> m_containers;
     Line m_pivot;

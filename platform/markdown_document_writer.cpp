@@ -4,6 +4,7 @@
 #include "markdown_box.h"
 #include "markdown_recording.h"
 #include "theme.h"
+#include "utf8_text.h"
 
 #include <md4c.h>
 
@@ -310,6 +311,10 @@ private:
             reader.type();
             writeImage(reader.bytes());
             break;
+        case Op::omitted:
+            reader.type();
+            m_cutBytes += reader.number();
+            break;
         }
     }
 
@@ -342,6 +347,9 @@ private:
         case Op::image:
             m_cutBytes += reader.bytes().size();
             break;
+        case Op::omitted:
+            m_cutBytes += reader.number();
+            break;
         }
     }
 
@@ -362,15 +370,6 @@ private:
         default:
             break;
         }
-    }
-
-    // The first `limit` bytes of `bytes` (at least 0), not cutting a character in two.
-    [[nodiscard]] static std::string_view utf8Prefix(std::string_view bytes, qsizetype limit)
-    {
-        size_t end = std::min(bytes.size(), size_t(std::max<qsizetype>(0, limit)));
-        while (end > 0 && end < bytes.size() && (bytes[end] & 0xC0) == 0x80)
-            --end;
-        return bytes.substr(0, end);
     }
 
     // Counts what the element shows; returns how much of `length` more still fits, and starts

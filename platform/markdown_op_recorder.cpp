@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -577,4 +578,12 @@ bool hideSingleTildes(std::string &text)
 void recordMarkdown(std::string_view parsed, std::string_view original, ParsedText &out)
 {
     MarkdownParser(parsed, original, out).run();
+}
+
+void recordOmittedTail(size_t bytes, ParsedText &out)
+{
+    OpWriter writer(out.ops);
+    writer.op(Op::omitted, 0);
+    writer.number(uint32_t(std::min<size_t>(bytes, std::numeric_limits<uint32_t>::max())));
+    out.elementEnds.back() = out.ops.size();
 }

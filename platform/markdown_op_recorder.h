@@ -19,3 +19,7 @@ bool hideSingleTildes(std::string &text);
 // recorded as typed (tabs included); an image whose address holds text ("data:text/...") becomes
 // that text, and one that holds neither text nor a picture becomes nothing.
 void recordMarkdown(std::string_view parsed, std::string_view original, ParsedText &out);
+
+// Ends the last element of `out`, which came from the first part of its source, with a note of the
+// `bytes` of source that were not parsed.
+void recordOmittedTail(size_t bytes, ParsedText &out);

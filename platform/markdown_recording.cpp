@@ -17,6 +17,14 @@ constexpr qsizetype firstPartReach = 4096;
 // it has in the whole text, modulo this.
 constexpr size_t offsetCycle = 256;
 
+// An element longer than this (in UTF-8 bytes) is parsed only up to about here. The preview shows
+// 64K characters of an element, which take at most 192 KB; past that, parsing only costs, and md4c
+// takes up to a tenth of a second per megabyte of one paragraph, more where its inlines are dense.
+constexpr size_t maxParsedElementLength = 256 * 1024;
+// The source left out of an element is noted in whole kilobytes, so that typing in it changes
+// what the element shows only once in a while.
+constexpr size_t omittedUnit = 1024;
+
 // Which elements differ between two parses: the common elements at both ends are kept.
 ParseChange changeBetween(const ParsedText &before, const ParsedText &after)
 {
@@ -106,15 +114,20 @@ void MarkdownRecording::parseAll()
     m_definitions = scanner.definitions();
     takeDefinitions();
 
+    // The scanner follows md4c's rules, so it finds md4c's elements. Should the two ever part,
+    // the elements keep sources within the text, every element is parsed whole, and every update
+    // parses the whole text.
+    const std::vector<MarkdownBlockScanner::Element> &elements = scanner.elements();
     m_parsed.ops.clear();
     m_parsed.elementEnds.clear();
-    recordPart(0, m_part.size(), m_parsed); // the whole text needs no definitions before it
-
-    // The scanner follows md4c's rules, so it finds md4c's elements. Should the two ever part,
-    // the elements keep sources within the text, and every update parses the whole text.
-    const std::vector<MarkdownBlockScanner::Element> &elements = scanner.elements();
+    recordElements(0, m_part.size(), elements, m_parsed);
+    m_scannerAgrees = elements.size() == m_parsed.elementCount();
+    if (!m_scannerAgrees) {
+        m_parsed.ops.clear();
+        m_parsed.elementEnds.clear();
+        recordPart(0, m_part.size(), m_parsed); // the whole text needs no definitions before it
+    }
     const size_t count = m_parsed.elementCount();
-    m_scannerAgrees = elements.size() == count;
     m_parsed.sources.resize(count);
     m_spans.resize(count);
     m_offsetSensitiveCount = 0;
@@ -204,7 +217,7 @@ ParseChange MarkdownRecording::parseAround(const Edit &edit)
         resume < count ? size_t(ptrdiff_t(m_spans[resume].begin) + shift8) : m_textSize8;
     ParsedText window;
     const std::vector<MarkdownBlockScanner::Element> &elements = scanner->elements();
-    if (!recordPart(from, to, window) || window.elementCount() != elements.size())
+    if (!recordElements(from, to, elements, window) || window.elementCount() != elements.size())
         return parseAllAgain();
     // The elements at both ends of the part that came out as before keep their place.
     const size_t replaced = resume - first;
@@ -327,6 +340,63 @@ void MarkdownRecording::takeDefinitions()
     m_definitionsStandAlone =
         scanner.elements().empty() &&
         sameDefinitions(m_definitions.begin(), m_definitions.end(), scanner.definitions());
+}
+
+// Records md4c's parse of the bytes [from, to) of the text (which `m_part` holds), which hold
+// `elements`, where nothing is open at `from`; an element too long to parse whole is parsed on its
+// own, up to its head. False when that cannot be done.
+bool MarkdownRecording::recordElements(size_t from, size_t to,
+                                       const std::vector<MarkdownBlockScanner::Element> &elements,
+                                       ParsedText &out)
+{
+    size_t unrecorded = from;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (!headOnly(elements, i))
+            continue;
+        const size_t next = i + 1 < elements.size() ? elements[i + 1].begin : to;
+        if (unrecorded < elements[i].begin && !recordPart(unrecorded, elements[i].begin, out))
+            return false;
+        if (!recordHead(elements[i], next, out))
+            return false;
+        unrecorded = next;
+    }
+    return unrecorded == to || recordPart(unrecorded, to, out);
+}
+
+// Whether element `i` is parsed up to its head alone: it is too long to parse whole, and both it
+// and what follows it can be parsed apart from the rest.
+bool MarkdownRecording::headOnly(const std::vector<MarkdownBlockScanner::Element> &elements,
+                                 size_t i) const
+{
+    const MarkdownBlockScanner::Element &element = elements[i];
+    return m_definitionsStandAlone && element.end - element.begin > maxParsedElementLength &&
+           element.startsClean && (i + 1 == elements.size() || elements[i + 1].startsApart);
+}
+
+// Records the head of `element`, which the element after it (or the end of the part) follows at
+// `next`: up to a line break in the last half of the length parsed, else at that length. Should
+// the head not read as one element, the element is parsed whole.
+bool MarkdownRecording::recordHead(const MarkdownBlockScanner::Element &element, size_t next,
+                                   ParsedText &out)
+{
+    const std::string_view source =
+        std::string_view(m_part).substr(element.begin - m_partOffset, maxParsedElementLength + 1);
+    size_t head = source.rfind('\n', maxParsedElementLength - 1);
+    if (head == std::string_view::npos || head < maxParsedElementLength / 2)
+        head = utf8Prefix(source, maxParsedElementLength).size();
+    else
+        ++head;
+    const size_t opsBefore = out.ops.size();
+    const size_t elementsBefore = out.elementCount();
+    if (recordPart(element.begin, element.begin + head, out) &&
+        out.elementCount() == elementsBefore + 1) {
+        const size_t omitted = element.end - element.begin - head;
+        recordOmittedTail((omitted + omittedUnit - 1) / omittedUnit * omittedUnit, out);
+        return true;
+    }
+    out.ops.resize(opsBefore);
+    out.elementEnds.resize(elementsBefore);
+    return recordPart(element.begin, next, out);
 }
 
 // Records md4c's parse of the bytes [from, to) of the text (which `m_part` holds), where nothing

@@ -19,7 +19,17 @@
 // top-level elements. Two elements with equal bytes are written identically, so comparing bytes
 // tells which elements of the shown document are still right.
 
-enum class Op : unsigned char { enterBlock, leaveBlock, enterSpan, leaveSpan, text, image };
+// `omitted` ends an element whose source was parsed only in part; its number says how many bytes
+// of source were left out.
+enum class Op : unsigned char {
+    enterBlock,
+    leaveBlock,
+    enterSpan,
+    leaveSpan,
+    text,
+    image,
+    omitted
+};
 
 // Where a top-level element's source lies in the text, in UTF-16 units: [begin, end).
 struct SourceRange {
@@ -85,6 +95,9 @@ struct ParseChange {
 // start afresh, to the first element after it where the new parse agrees with the old one again:
 // same bytes from there on, nothing open before it. A keystroke costs what it changes; an edit
 // that changes a link reference definition, which links anywhere may use, parses everything.
+// An element of several hundred KB is parsed only up to its head, where that can be done apart
+// from the rest, and ends with `Op::omitted`: the preview shows no more of it, and md4c's inline
+// pass over one huge paragraph would take a tenth of a second or more per keystroke.
 class MarkdownRecording
 {
 public:
@@ -123,6 +136,12 @@ private:
     [[nodiscard]] qsizetype lineBreakAfter(qsizetype at) const;
     [[nodiscard]] size_t lastOffsetSensitiveElement() const;
     void takeDefinitions();
+    bool recordElements(size_t from, size_t to,
+                        const std::vector<MarkdownBlockScanner::Element> &elements,
+                        ParsedText &out);
+    [[nodiscard]] bool headOnly(const std::vector<MarkdownBlockScanner::Element> &elements,
+                                size_t i) const;
+    bool recordHead(const MarkdownBlockScanner::Element &element, size_t next, ParsedText &out);
     bool recordPart(size_t from, size_t to, ParsedText &out);
 
     QString m_text;

@@ -142,3 +142,11 @@ std::optional<TextEdit> findEdit(QStringView before, QStringView after)
         --suffix;
     return TextEdit{prefix, before.size() - suffix, after.size() - suffix};
 }
+
+std::string_view utf8Prefix(std::string_view bytes, qsizetype limit)
+{
+    size_t end = std::min(bytes.size(), size_t(std::max<qsizetype>(0, limit)));
+    while (end > 0 && end < bytes.size() && (bytes[end] & 0xC0) == 0x80)
+        --end;
+    return bytes.substr(0, end);
+}

@@ -15,6 +15,9 @@
 // UTF-8 bytes of `text`.
 [[nodiscard]] qsizetype utf8Length(QStringView text);
 
+// The first `limit` bytes of `bytes` (at least 0), not cutting a character in two.
+[[nodiscard]] std::string_view utf8Prefix(std::string_view bytes, qsizetype limit);
+
 // Appends the UTF-8 form of `text` to `out`, as QString::toUtf8 converts it.
 void appendUtf8(std::string &out, QStringView text);
 

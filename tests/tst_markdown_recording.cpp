@@ -4,6 +4,7 @@
 #include <md4c.h>
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -63,6 +64,9 @@ QString describe(std::string_view ops)
             break;
         case Op::image:
             tokens << QStringLiteral("IMG[") + QString::fromUtf8(reader.bytes()) + u']';
+            break;
+        case Op::omitted:
+            tokens << QStringLiteral("OMITTED[%1]").arg(reader.number());
             break;
         }
     }
@@ -401,6 +405,136 @@ private slots:
     {
         QFETCH(QString, markdown);
         checkSourcesAgainstMd4c(markdown, MarkdownRecording::parse(markdown));
+    }
+
+    // An element of several hundred KB is parsed up to its head, on its own: the recording ends it
+    // with the size of what was left out, what follows reads as usual, and after any edit the
+    // recording still equals a parse from scratch.
+    void longElementIsParsedUpToItsHead_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("head"); // how the element's recording begins
+        QTest::newRow("one line of brackets")
+            << QStringLiteral("[[[ ").repeated(80000) << QStringLiteral("P( \"[[[ [[[ ");
+        QTest::newRow("paragraph lines")
+            << QStringLiteral("some *words* on a line\n").repeated(14000)
+            << QStringLiteral("P( \"some \" EM( \"words\" ) \" on a line some \" EM(");
+        QTest::newRow("list") << QStringLiteral("- item **b**\n").repeated(25000)
+                              << QStringLiteral("UL( LI[0]( \"item \" STRONG( \"b\" ) ) LI[0](");
+        QTest::newRow("code fence closed past the head")
+            << QStringLiteral("```\n") + QStringLiteral("code line\n").repeated(33000) +
+                   QStringLiteral("```\n")
+            << QStringLiteral("CODE( \"code line\\ncode line\\n");
+        QTest::newRow("quote") << QStringLiteral("> quoted\n").repeated(36000)
+                               << QStringLiteral("QUOTE( P( \"quoted quoted ");
+    }
+
+    void longElementIsParsedUpToItsHead()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, head);
+        const QString blankLine =
+            element.endsWith(u'\n') ? QStringLiteral("\n") : QStringLiteral("\n\n");
+        QString text =
+            QStringLiteral("# Title\n\n") + element + blankLine + QStringLiteral("after *x*\n");
+        const ParsedText parsed = MarkdownRecording::parse(text);
+        QCOMPARE(parsed.elementCount(), size_t(3));
+        const qsizetype elementEnd = 9 + element.size() - (element.endsWith(u'\n') ? 1 : 0);
+        QCOMPARE(parsed.sources[1], (SourceRange{9, elementEnd}));
+        QCOMPARE(describe(parsed.element(2)), QStringLiteral("P( \"after \" EM( \"x\" ) )"));
+        const QString described = describe(parsed.element(1));
+        QVERIFY2(described.startsWith(head), qPrintable(described.first(200)));
+        const QRegularExpressionMatch omitted =
+            QRegularExpression(QStringLiteral(" OMITTED\\[(\\d+)\\]$")).match(described);
+        QVERIFY2(omitted.hasMatch(), qPrintable(described.last(200)));
+        const int omittedBytes = omitted.captured(1).toInt();
+        QVERIFY(omittedBytes >= element.size() - 256 * 1024);
+        QVERIFY(omittedBytes <= element.size() - 128 * 1024 + 1024);
+
+        // Typing in the part left out changes the element only when the size left out crosses a
+        // kilobyte, and then only it.
+        MarkdownRecording recording;
+        recording.update(text);
+        const qsizetype inTail = 9 + element.size() - 2000;
+        const ParseChange typed = recording.update(QString(text).insert(inTail, u'x'));
+        const bool sameNote = describe(recording.parsed().element(1)) == described;
+        QCOMPARE(typed.first == typed.oldEnd, sameNote);
+        if (!sameNote)
+            QCOMPARE(typed, (ParseChange{1, 2, 2}));
+        recording.update(text);
+
+        QRandomGenerator random(qHash(element));
+        for (int step = 0; step < 30; ++step) {
+            text = edited(text, random);
+            recording.update(text);
+            const ParsedText expected = MarkdownRecording::parse(text);
+            if (recording.parsed().ops != expected.ops ||
+                recording.parsed().sources != expected.sources) {
+                qInfo().noquote() << "after step" << step;
+                QCOMPARE(dump(recording.parsed()).first(2000), dump(expected).first(2000));
+                QCOMPARE(recording.parsed().sources, expected.sources);
+            }
+        }
+    }
+
+    // What follows an element parsed up to its head reads as it reads after a short element of
+    // the same kind, whatever container the element left open.
+    void whatFollowsALongElementReadsAsUsual_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<QString>("after");
+        const QStringList pieces = {
+            QStringLiteral("words on a line\n"),   QStringLiteral("- item\n"),
+            QStringLiteral("1. item\n"),           QStringLiteral("- a\n  - nested\n"),
+            QStringLiteral("> quoted\n"),          QStringLiteral("- item\n\n      code\n"),
+            QStringLiteral("    indented code\n"),
+        };
+        const QStringList followers = {
+            QStringLiteral("after *x*\n"),
+            QStringLiteral("* another list\n"),
+            QStringLiteral("2. ordered\n"),
+            QStringLiteral("    indented code\n"),
+            QStringLiteral("```\nfence\n```\n"),
+            QStringLiteral("| a | b |\n|---|---|\n| c | d |\n"),
+            QStringLiteral("<div>\nhtml\n</div>\n\npara\n"),
+            QStringLiteral("---\n"),
+            QStringLiteral("=== x\n"),
+            QStringLiteral("[r]: /u\n\n[link][r]\n"),
+        };
+        for (const QString &piece : pieces) {
+            for (const QString &follower : followers) {
+                for (const QString &gap : {QStringLiteral(""), QStringLiteral("\n")})
+                    QTest::addRow("%s|%s|%s", qPrintable(QString(piece).replace(u'\n', u'/')),
+                                  qPrintable(gap.size() ? "blank" : "next"),
+                                  qPrintable(QString(follower).replace(u'\n', u'/')))
+                        << piece << gap + follower;
+            }
+        }
+    }
+
+    void whatFollowsALongElementReadsAsUsual()
+    {
+        QFETCH(QString, piece);
+        QFETCH(QString, after);
+        const ParsedText shortOne = MarkdownRecording::parse(piece.repeated(3) + after);
+        const ParsedText longOne =
+            MarkdownRecording::parse(piece.repeated(int(300000 / piece.size())) + after);
+        QCOMPARE(longOne.elementCount(), shortOne.elementCount());
+        for (size_t i = 1; i < shortOne.elementCount(); ++i)
+            QCOMPARE(describe(longOne.element(i)), describe(shortOne.element(i)));
+    }
+
+    // A head that would read as more than the element (here a line of stars cut into a rule that
+    // ends the paragraph) is not taken: the element is parsed whole.
+    void elementWhoseHeadReadsOtherwiseIsParsedWhole()
+    {
+        const QString text =
+            QStringLiteral("para\n") + QString(300000, u'*') + QStringLiteral("x\n\nafter\n");
+        const ParsedText parsed = MarkdownRecording::parse(text);
+        QCOMPARE(parsed.elementCount(), size_t(2));
+        const QString described = describe(parsed.element(0));
+        QVERIFY(described.startsWith(QStringLiteral("P( \"para ****")));
+        QVERIFY(described.endsWith(QStringLiteral("x\" )")));
     }
 
     // Every HTML5 name that ends in ';' is decoded, in text, link addresses and titles alike;

@@ -859,7 +859,10 @@ private slots:
             break;
         }
         case 4:
-            QVERIFY(document.blockCount() >= 1000);
+            // Its indentation alone makes the list 1 MB long: the items in the part of it that is
+            // parsed are shown, and a note tells of the rest.
+            QVERIFY(document.blockCount() >= 500);
+            QVERIFY(document.toPlainText().trimmed().endsWith(QStringLiteral("未在预览中显示）")));
             QVERIFY(deepestListIndent(document) <= 20);
             break;
         }
@@ -919,6 +922,13 @@ private slots:
         QTest::newRow("list items in a quote")
             << QStringLiteral("> - item item item\n").repeated(8000)
             << QStringLiteral("（此段过长，其余约 46 KB 未在预览中显示）");
+        // Past a few hundred KB an element is not even parsed: the note still counts all of it.
+        QTest::newRow("1 MB paragraph")
+            << words.repeated(5) << QStringLiteral("（此段过长，其余约 913 KB 未在预览中显示）");
+        QTest::newRow("1 MB code block")
+            << QStringLiteral("```\n") + QStringLiteral("line\n").repeated(200000) +
+                   QStringLiteral("```")
+            << QStringLiteral("（此段过长，其余约 913 KB 未在预览中显示）");
     }
 
     void longElementIsCutWithANote()
