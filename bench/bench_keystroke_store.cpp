@@ -39,10 +39,9 @@ void typeCharacter(QWidget *field, QChar character)
 
 // The whole road of one keystroke in the real workspace: the key event until the draft is in the
 // store's memory and the preview's document is rebuilt and laid out.
-double typedIntoWorkspace(int bytes)
+double typedIntoWorkspace(const QString &draft)
 {
     // The workspace restores the stored draft when it starts; make that draft the text to type in.
-    const QString draft = draftOf(bytes);
     SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), draft);
     ContentView workspace;
     workspace.resize(1400, 700);
@@ -152,13 +151,18 @@ int main(int argc, char *argv[])
         samples.push_back(timer.nsecsElapsed() / 1e6);
     }
     BenchSupport::report("keystroke_store_1MB_ms", BenchSupport::median(samples), "ms");
-    BenchSupport::report("keystroke_workspace_100KB_ms", typedIntoWorkspace(100 * 1024), "ms");
-    const double workspace1MB = typedIntoWorkspace(1024 * 1024);
+    BenchSupport::report("keystroke_workspace_100KB_ms", typedIntoWorkspace(draftOf(100 * 1024)),
+                         "ms");
+    const double workspace1MB = typedIntoWorkspace(draftOf(1024 * 1024));
     BenchSupport::report("keystroke_workspace_1MB_ms", workspace1MB, "ms");
     const double parse1MB = recordingUpdate(1024 * 1024);
     BenchSupport::report("keystroke_recording_update_1MB_ms", parse1MB, "ms");
     BenchSupport::report("keystroke_workspace_1MB_without_recording_ms", workspace1MB - parse1MB,
                          "ms");
+    // One paragraph of 1 MB (UTF-16: two bytes a code unit), which the editor lays out whole.
+    BenchSupport::report(
+        "keystroke_workspace_1MB_paragraph_ms",
+        typedIntoWorkspace(QStringLiteral("a few words ").repeated(512 * 1024 / 12)), "ms");
     const auto [pasteField, pasteSettle] = pasteIntoWorkspace(1024 * 1024);
     BenchSupport::report("paste_1MB_field_ms", pasteField, "ms");
     BenchSupport::report("paste_1MB_settle_ms", pasteSettle, "ms");

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -16,6 +17,11 @@ namespace {
 // Qt lays a paragraph out whole, and lays out again when the width changes: a text longer than
 // this is put in only once the field is shown at its real width.
 constexpr qsizetype longText = 64 * 1024;
+
+// Qt lays a paragraph out whole, then throws away what it worked out, and works it out again for
+// the whole paragraph each time it places the caret or paints: several passes over it per
+// keystroke. A paragraph longer than this keeps its layout, for one pass per keystroke.
+constexpr int keptLayoutLength = 16 * 1024;
 
 // The document separates blocks with U+2029; the holder's text uses line feeds.
 QString plainFromDocument(QString text)
@@ -169,6 +175,7 @@ void TextField::restartCaretBlink()
 
 void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdded)
 {
+    keepLayoutsOfLongParagraphs(position, position + charsAdded);
     if (!m_binding || m_binding->isShowing())
         return;
     const int documentLength = document()->characterCount() - 1;
@@ -193,6 +200,17 @@ void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdde
     // Layout and format changes come through here too; they are no edit of the user's.
     if (changed)
         publishToHolder();
+}
+
+// Qt reports a change before it lays out what changed, so a paragraph that grows long keeps its
+// layout from the layout that follows on.
+void TextField::keepLayoutsOfLongParagraphs(int from, int to)
+{
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (block.length() > keptLayoutLength)
+            block.layout()->setCacheEnabled(true);
+    }
 }
 
 void TextField::publishToHolder()

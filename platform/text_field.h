@@ -46,6 +46,7 @@ protected:
 
 private:
     void takeDocumentChange(int position, int charsRemoved, int charsAdded);
+    void keepLayoutsOfLongParagraphs(int from, int to);
     void publishToHolder();
     void showHolderValue(const TextEditingValue &value);
     void showWaitingHolderValue();

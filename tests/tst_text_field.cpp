@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 // Binds a field to a holder and records every value the holder announces.
 struct BoundField {
@@ -44,6 +45,8 @@ private slots:
     void longTextGivenWhileHiddenComesWithTheFirstFrame();
     void keyTypedBeforeAWaitingTextGoesIntoIt();
     void clickBeforeAWaitingTextKeepsIt();
+    void longParagraphsKeepTheirLayout_data();
+    void longParagraphsKeepTheirLayout();
 };
 
 namespace {
@@ -270,6 +273,42 @@ void TestTextField::clickBeforeAWaitingTextKeepsIt()
     QTest::mouseClick(late.field.viewport(), Qt::LeftButton, {}, QPoint(50, 10));
     QCOMPARE(late.holder.text(), longParagraph());
     QTRY_COMPARE(late.field.toPlainText(), longParagraph());
+}
+
+// A long paragraph keeps its layout, so that placing the caret and painting after a keystroke do
+// not work the whole paragraph out again; a short one does not hold on to that memory.
+void TestTextField::longParagraphsKeepTheirLayout_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("given by the holder") << 0;
+    QTest::newRow("pasted") << 1;
+    QTest::newRow("grown long by typing") << 2;
+}
+
+void TestTextField::longParagraphsKeepTheirLayout()
+{
+    QFETCH(int, way);
+    BoundField bound;
+    const QString shortParagraph = QStringLiteral("a short one");
+    const QString nearlyLong = QString(16 * 1024 - 4, u'w');
+    switch (way) {
+    case 0:
+        bound.holder.setText(shortParagraph + u'\n' + longParagraph());
+        break;
+    case 1:
+        bound.field.insertPlainText(shortParagraph + u'\n' + longParagraph());
+        break;
+    default:
+        bound.holder.setText(shortParagraph + u'\n' + nearlyLong);
+        QVERIFY(!bound.field.document()->lastBlock().layout()->cacheEnabled());
+        bound.field.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&bound.field, QStringLiteral("more words"));
+        break;
+    }
+    const QTextDocument *document = bound.field.document();
+    QCOMPARE(document->blockCount(), 2);
+    QVERIFY(!document->firstBlock().layout()->cacheEnabled());
+    QVERIFY(document->lastBlock().layout()->cacheEnabled());
 }
 
 QTEST_MAIN(TestTextField)
