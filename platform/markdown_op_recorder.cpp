@@ -207,6 +207,46 @@ struct CodeLine {
     std::string text;
 };
 
+// The GitHub dialect without bare e-mail links.
+constexpr unsigned parserFlags = MD_DIALECT_GITHUB & ~MD_FLAG_PERMISSIVEEMAILAUTOLINKS;
+
+// Writes the first top-level block md4c opens, with the details that its whole text decides, and
+// stops md4c there.
+int writeFirstBlock(MD_BLOCKTYPE type, void *detail, void *userdata)
+{
+    if (type == MD_BLOCK_DOC)
+        return 0;
+    OpWriter writer(*static_cast<std::string *>(userdata));
+    writer.op(Op::enterBlock, type);
+    switch (type) {
+    case MD_BLOCK_UL: {
+        const auto *list = static_cast<const MD_BLOCK_UL_DETAIL *>(detail);
+        writer.number(uint32_t(list->is_tight));
+        writer.number(uint32_t(list->mark));
+        break;
+    }
+    case MD_BLOCK_OL: {
+        const auto *list = static_cast<const MD_BLOCK_OL_DETAIL *>(detail);
+        writer.number(list->start);
+        writer.number(uint32_t(list->is_tight));
+        writer.number(uint32_t(list->mark_delimiter));
+        break;
+    }
+    case MD_BLOCK_H:
+        writer.number(static_cast<const MD_BLOCK_H_DETAIL *>(detail)->level);
+        break;
+    case MD_BLOCK_CODE:
+        writer.number(uint32_t(static_cast<const MD_BLOCK_CODE_DETAIL *>(detail)->fence_char));
+        break;
+    case MD_BLOCK_TABLE:
+        writer.number(static_cast<const MD_BLOCK_TABLE_DETAIL *>(detail)->col_count);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
 // Records md4c's callbacks.
 class MarkdownParser
 {
@@ -219,7 +259,7 @@ public:
     void run()
     {
         MD_PARSER callbacks{};
-        callbacks.flags = MD_DIALECT_GITHUB & ~MD_FLAG_PERMISSIVEEMAILAUTOLINKS;
+        callbacks.flags = parserFlags;
         callbacks.enter_block = &MarkdownParser::enterBlock;
         callbacks.leave_block = &MarkdownParser::leaveBlock;
         callbacks.enter_span = &MarkdownParser::enterSpan;
@@ -586,4 +626,18 @@ void recordOmittedTail(size_t bytes, ParsedText &out)
     writer.op(Op::omitted, 0);
     writer.number(uint32_t(std::min<size_t>(bytes, std::numeric_limits<uint32_t>::max())));
     out.elementEnds.back() = out.ops.size();
+}
+
+std::string firstBlockOf(std::string_view text)
+{
+    std::string block;
+    MD_PARSER callbacks{};
+    callbacks.flags = parserFlags;
+    callbacks.enter_block = &writeFirstBlock;
+    callbacks.leave_block = [](MD_BLOCKTYPE, void *, void *) { return 0; };
+    callbacks.enter_span = [](MD_SPANTYPE, void *, void *) { return 0; };
+    callbacks.leave_span = [](MD_SPANTYPE, void *, void *) { return 0; };
+    callbacks.text = [](MD_TEXTTYPE, const MD_CHAR *, MD_SIZE, void *) { return 0; };
+    md_parse(text.data(), MD_SIZE(text.size()), &callbacks, &block);
+    return block;
 }

@@ -23,3 +23,8 @@ void recordMarkdown(std::string_view parsed, std::string_view original, ParsedTe
 // Ends the last element of `out`, which came from the first part of its source, with a note of the
 // `bytes` of source that were not parsed.
 void recordOmittedTail(size_t bytes, ParsedText &out);
+
+// How md4c opens `text`: its first top-level block, with what the whole block decides (a list's
+// tightness, a heading's level, a table's columns). md4c stops there, before reading any inline,
+// so this costs a pass over the lines only.
+[[nodiscard]] std::string firstBlockOf(std::string_view text);

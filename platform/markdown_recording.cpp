@@ -374,18 +374,20 @@ bool MarkdownRecording::headOnly(const std::vector<MarkdownBlockScanner::Element
 }
 
 // Records the head of `element`, which the element after it (or the end of the part) follows at
-// `next`: up to a line break in the last half of the length parsed, else at that length. Should
-// the head not read as one element, the element is parsed whole.
+// `next`. Should the head not open as the whole element opens (a list that a blank line further on
+// makes loose, a paragraph underlined further on, a line of stars cut into a rule), or read as more
+// than one element, the element is parsed whole.
 bool MarkdownRecording::recordHead(const MarkdownBlockScanner::Element &element, size_t next,
                                    ParsedText &out)
 {
-    const std::string_view source =
-        std::string_view(m_part).substr(element.begin - m_partOffset, maxParsedElementLength + 1);
-    size_t head = source.rfind('\n', maxParsedElementLength - 1);
-    if (head == std::string_view::npos || head < maxParsedElementLength / 2)
-        head = utf8Prefix(source, maxParsedElementLength).size();
-    else
-        ++head;
+    const size_t head = headLength(
+        std::string_view(m_part).substr(element.begin - m_partOffset, element.end - element.begin));
+    const std::optional<std::string_view> whole = md4cInput(element.begin, next);
+    if (head == 0 || !whole)
+        return recordPart(element.begin, next, out);
+    const std::string opening = firstBlockOf(*whole);
+    if (firstBlockOf(*md4cInput(element.begin, element.begin + head)) != opening)
+        return recordPart(element.begin, next, out);
     const size_t opsBefore = out.ops.size();
     const size_t elementsBefore = out.elementCount();
     if (recordPart(element.begin, element.begin + head, out) &&
@@ -399,30 +401,51 @@ bool MarkdownRecording::recordHead(const MarkdownBlockScanner::Element &element,
     return recordPart(element.begin, next, out);
 }
 
-// Records md4c's parse of the bytes [from, to) of the text (which `m_part` holds), where nothing
+// How much of an element's `source` is parsed: up to the last line break in the last half of the
+// length parsed, else up to the last space or tab there; nothing when neither is there, since a
+// cut inside a word could cut a long address (a pasted image's data) that then shows as text.
+size_t MarkdownRecording::headLength(std::string_view source)
+{
+    const std::string_view window =
+        source.substr(maxParsedElementLength / 2, maxParsedElementLength / 2);
+    size_t cut = window.rfind('\n');
+    if (cut == std::string_view::npos)
+        cut = window.find_last_of(" \t");
+    return cut == std::string_view::npos ? 0 : maxParsedElementLength / 2 + cut + 1;
+}
+
+// What md4c reads to parse the bytes [from, to) of the text (which `m_part` holds), where nothing
 // is open at `from`: after the text's link reference definitions, so that links resolve as in the
-// whole text, and at the offset the part has in the text (modulo the cycle). False when that
+// whole text, and at the offset the part has in the text (modulo the cycle). None when that
 // cannot be done.
-bool MarkdownRecording::recordPart(size_t from, size_t to, ParsedText &out)
+std::optional<std::string_view> MarkdownRecording::md4cInput(size_t from, size_t to)
 {
     const std::string_view part = std::string_view(m_part).substr(from - m_partOffset, to - from);
-    std::string_view original = part;
-    if (from > 0 || to < m_textSize8) {
-        if (!m_definitionsStandAlone)
-            return false;
-        m_originalBuffer = m_definitionsText;
-        const size_t padding =
-            (from + offsetCycle - m_originalBuffer.size() % offsetCycle) % offsetCycle;
-        m_originalBuffer.append(padding, '\n');
-        m_originalBuffer.append(part);
-        original = m_originalBuffer;
-    }
-    if (original.find('~') == std::string_view::npos) {
-        recordMarkdown(original, original, out);
+    if (from == 0 && to == m_textSize8)
+        return part; // the whole text needs no definitions before it
+    if (!m_definitionsStandAlone)
+        return std::nullopt;
+    m_originalBuffer = m_definitionsText;
+    const size_t padding =
+        (from + offsetCycle - m_originalBuffer.size() % offsetCycle) % offsetCycle;
+    m_originalBuffer.append(padding, '\n');
+    m_originalBuffer.append(part);
+    return m_originalBuffer;
+}
+
+// Records md4c's parse of the bytes [from, to) of the text, as `md4cInput` gives it. False when
+// that cannot be done.
+bool MarkdownRecording::recordPart(size_t from, size_t to, ParsedText &out)
+{
+    const std::optional<std::string_view> original = md4cInput(from, to);
+    if (!original)
+        return false;
+    if (original->find('~') == std::string_view::npos) {
+        recordMarkdown(*original, *original, out);
         return true;
     }
-    m_parsedBuffer.assign(original);
+    m_parsedBuffer.assign(*original);
     hideSingleTildes(m_parsedBuffer);
-    recordMarkdown(m_parsedBuffer, original, out);
+    recordMarkdown(m_parsedBuffer, *original, out);
     return true;
 }

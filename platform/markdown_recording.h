@@ -142,6 +142,8 @@ private:
     [[nodiscard]] bool headOnly(const std::vector<MarkdownBlockScanner::Element> &elements,
                                 size_t i) const;
     bool recordHead(const MarkdownBlockScanner::Element &element, size_t next, ParsedText &out);
+    [[nodiscard]] static size_t headLength(std::string_view source);
+    [[nodiscard]] std::optional<std::string_view> md4cInput(size_t from, size_t to);
     bool recordPart(size_t from, size_t to, ParsedText &out);
 
     QString m_text;

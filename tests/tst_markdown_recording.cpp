@@ -443,10 +443,10 @@ private slots:
         QCOMPARE(parsed.sources[1], (SourceRange{9, elementEnd}));
         QCOMPARE(describe(parsed.element(2)), QStringLiteral("P( \"after \" EM( \"x\" ) )"));
         const QString described = describe(parsed.element(1));
-        QVERIFY2(described.startsWith(head), qPrintable(described.first(200)));
+        QVERIFY2(described.startsWith(head), qPrintable(described.left(200)));
         const QRegularExpressionMatch omitted =
             QRegularExpression(QStringLiteral(" OMITTED\\[(\\d+)\\]$")).match(described);
-        QVERIFY2(omitted.hasMatch(), qPrintable(described.last(200)));
+        QVERIFY2(omitted.hasMatch(), qPrintable(described.right(200)));
         const int omittedBytes = omitted.captured(1).toInt();
         QVERIFY(omittedBytes >= element.size() - 256 * 1024);
         QVERIFY(omittedBytes <= element.size() - 128 * 1024 + 1024);
@@ -471,7 +471,7 @@ private slots:
             if (recording.parsed().ops != expected.ops ||
                 recording.parsed().sources != expected.sources) {
                 qInfo().noquote() << "after step" << step;
-                QCOMPARE(dump(recording.parsed()).first(2000), dump(expected).first(2000));
+                QCOMPARE(dump(recording.parsed()).left(2000), dump(expected).left(2000));
                 QCOMPARE(recording.parsed().sources, expected.sources);
             }
         }
@@ -524,17 +524,47 @@ private slots:
             QCOMPARE(describe(longOne.element(i)), describe(shortOne.element(i)));
     }
 
-    // A head that would read as more than the element (here a line of stars cut into a rule that
-    // ends the paragraph) is not taken: the element is parsed whole.
+    // An element whose head would read otherwise than the element is parsed whole: cut inside a
+    // long address, opened otherwise (a line of stars cut into a rule, a list loose or a paragraph
+    // underlined only further on), or read as more than one element.
+    void elementWhoseHeadReadsOtherwiseIsParsedWhole_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<QString>("ending");
+        const QString data = QString(300000, u'A');
+        QTest::newRow("pasted image")
+            << QStringLiteral("See ![logo](data:image/png;base64,") + data +
+                   QStringLiteral(") here")
+            << QStringLiteral("P( \"See \" IMG[data:image/png;base64,AAAA")
+            << QStringLiteral("AAAA] \" here\" )");
+        QTest::newRow("line of stars, spaced")
+            << QStringLiteral("*** ").repeated(75000) + u'x' << QStringLiteral("P( \"*** ")
+            << QStringLiteral("*** x\" )");
+        QTest::newRow("line of stars, unspaced")
+            << QStringLiteral("para\n") + QString(300000, u'*') + u'x'
+            << QStringLiteral("P( \"para ****") << QStringLiteral("x\" )");
+        QTest::newRow("list loose further on")
+            << QStringLiteral("- item\n").repeated(40000) + QStringLiteral("\n- last")
+            << QStringLiteral("UL( LI[0]( P( \"item\" ) )")
+            << QStringLiteral("LI[0]( P( \"last\" ) ) )");
+        QTest::newRow("paragraph underlined further on")
+            << QStringLiteral("a line of a heading\n").repeated(14000) + QStringLiteral("---")
+            << QStringLiteral("H[2]( \"a line of a heading a line")
+            << QStringLiteral("a line of a heading\" )");
+    }
+
     void elementWhoseHeadReadsOtherwiseIsParsedWhole()
     {
-        const QString text =
-            QStringLiteral("para\n") + QString(300000, u'*') + QStringLiteral("x\n\nafter\n");
-        const ParsedText parsed = MarkdownRecording::parse(text);
+        QFETCH(QString, element);
+        QFETCH(QString, opening);
+        QFETCH(QString, ending);
+        const ParsedText parsed = MarkdownRecording::parse(element + QStringLiteral("\n\nafter\n"));
         QCOMPARE(parsed.elementCount(), size_t(2));
         const QString described = describe(parsed.element(0));
-        QVERIFY(described.startsWith(QStringLiteral("P( \"para ****")));
-        QVERIFY(described.endsWith(QStringLiteral("x\" )")));
+        QVERIFY2(described.startsWith(opening), qPrintable(described.left(100)));
+        QVERIFY2(described.endsWith(ending), qPrintable(described.right(100)));
+        QCOMPARE(describe(parsed.element(1)), QStringLiteral("P( \"after\" )"));
     }
 
     // Every HTML5 name that ends in ';' is decoded, in text, link addresses and titles alike;
