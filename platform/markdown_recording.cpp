@@ -386,12 +386,13 @@ bool MarkdownRecording::recordHead(const MarkdownBlockScanner::Element &element,
     if (head == 0 || !whole)
         return recordPart(element.begin, next, out);
     const std::string opening = firstBlockOf(*whole);
-    if (firstBlockOf(*md4cInput(element.begin, element.begin + head)) != opening)
+    const std::string_view headInput = *md4cInput(element.begin, element.begin + head);
+    if (firstBlockOf(headInput) != opening)
         return recordPart(element.begin, next, out);
     const size_t opsBefore = out.ops.size();
     const size_t elementsBefore = out.elementCount();
-    if (recordPart(element.begin, element.begin + head, out) &&
-        out.elementCount() == elementsBefore + 1) {
+    recordInput(headInput, out);
+    if (out.elementCount() == elementsBefore + 1) {
         const size_t omitted = element.end - element.begin - head;
         recordOmittedTail((omitted + omittedUnit - 1) / omittedUnit * omittedUnit, out);
         return true;
@@ -438,14 +439,19 @@ std::optional<std::string_view> MarkdownRecording::md4cInput(size_t from, size_t
 bool MarkdownRecording::recordPart(size_t from, size_t to, ParsedText &out)
 {
     const std::optional<std::string_view> original = md4cInput(from, to);
-    if (!original)
-        return false;
-    if (original->find('~') == std::string_view::npos) {
-        recordMarkdown(*original, *original, out);
-        return true;
+    if (original)
+        recordInput(*original, out);
+    return original.has_value();
+}
+
+// Records md4c's parse of `original`, with its single tildes hidden from md4c.
+void MarkdownRecording::recordInput(std::string_view original, ParsedText &out)
+{
+    if (original.find('~') == std::string_view::npos) {
+        recordMarkdown(original, original, out);
+        return;
     }
-    m_parsedBuffer.assign(*original);
+    m_parsedBuffer.assign(original);
     hideSingleTildes(m_parsedBuffer);
-    recordMarkdown(m_parsedBuffer, *original, out);
-    return true;
+    recordMarkdown(m_parsedBuffer, original, out);
 }

@@ -145,6 +145,7 @@ private:
     [[nodiscard]] static size_t headLength(std::string_view source);
     [[nodiscard]] std::optional<std::string_view> md4cInput(size_t from, size_t to);
     bool recordPart(size_t from, size_t to, ParsedText &out);
+    void recordInput(std::string_view original, ParsedText &out);
 
     QString m_text;
     size_t m_textSize8 = 0; // its length in UTF-8
