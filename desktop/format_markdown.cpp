@@ -17,8 +17,49 @@ QString prefixEveryLine(const QString &selected, const QString &prefix)
     return lines.join(QLatin1Char('\n'));
 }
 
-Markup markupFor(MarkdownType type, const QString &selected, int titleSize)
+// The text of the line that holds `offset`, up to `offset`.
+QStringView lineBefore(const QString &text, int offset)
 {
+    // Searching back from -1 would start at the end of the text.
+    const int lineStart =
+        offset == 0 ? 0 : int(text.lastIndexOf(QLatin1Char('\n'), offset - 1)) + 1;
+    return QStringView(text).mid(lineStart, offset - lineStart);
+}
+
+bool hasTextBeforeOnItsLine(const QString &text, int offset)
+{
+    return offset > 0 && text.at(offset - 1) != QLatin1Char('\n');
+}
+
+bool hasTextAfterOnItsLine(const QString &text, int offset)
+{
+    return offset < text.size() && text.at(offset) != QLatin1Char('\n');
+}
+
+// A fence must stand on a line of its own: on one line with the code, the first code line would
+// be read as the fence's info string and the closing fence would never close.
+QString fencedOnOwnLines(const QString &text, int from, int to)
+{
+    const QString fence = QStringLiteral("```");
+    const QString code = text.mid(from, to - from);
+    if (!code.contains(QLatin1Char('\n')))
+        return fence + code + fence;
+    const QString before = hasTextBeforeOnItsLine(text, from) ? QStringLiteral("\n") : QString();
+    const QString after = hasTextAfterOnItsLine(text, to) ? QStringLiteral("\n") : QString();
+    return before + fence + QLatin1Char('\n') + code + QLatin1Char('\n') + fence + after;
+}
+
+// Under a line of text, a line of hyphens underlines it into a heading; a blank line between
+// keeps the rule a rule.
+QString ruleBefore(const QString &text, int from, const QString &selected)
+{
+    const QString rule = QStringLiteral("\n------\n") + selected;
+    return lineBefore(text, from).trimmed().isEmpty() ? rule : QLatin1Char('\n') + rule;
+}
+
+Markup markupFor(MarkdownType type, const QString &text, int from, int to, int titleSize)
+{
+    const QString selected = text.mid(from, to - from);
     switch (type) {
     case MarkdownType::bold:
         return {QStringLiteral("**") + selected + QStringLiteral("**"), 2};
@@ -35,7 +76,7 @@ Markup markupFor(MarkdownType type, const QString &selected, int titleSize)
                     QStringLiteral(")"),
                 3};
     case MarkdownType::code:
-        return {QStringLiteral("```") + selected + QStringLiteral("```"), 3};
+        return {fencedOnOwnLines(text, from, to), 3};
     case MarkdownType::title:
         return {QString(qMax(titleSize, 0), QLatin1Char('#')) + QLatin1Char(' ') + selected, 0};
     case MarkdownType::list:
@@ -43,7 +84,7 @@ Markup markupFor(MarkdownType type, const QString &selected, int titleSize)
     case MarkdownType::blockquote:
         return {prefixEveryLine(selected, QStringLiteral("> ")), 0};
     case MarkdownType::separator:
-        return {QStringLiteral("\n------\n") + selected, 0};
+        return {ruleBefore(text, from, selected), 0};
     case MarkdownType::clean:
     case MarkdownType::save:
     case MarkdownType::files:
@@ -92,7 +133,7 @@ ResultMarkdown FormatMarkdown::convertToMarkdown(MarkdownType type, const QStrin
         throw std::out_of_range("selection " + std::to_string(start) + ".." + std::to_string(end) +
                                 " lies outside a text of " + std::to_string(data.size()) +
                                 " code units");
-    const Markup markup = markupFor(type, data.mid(from, to - from), titleSize);
+    const Markup markup = markupFor(type, data, from, to, titleSize);
     const QString newText = data.left(from) + markup.changedData + data.mid(to);
     return {newText, int(markup.changedData.size()), markup.replaceCursorIndex};
 }

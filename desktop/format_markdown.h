@@ -58,6 +58,9 @@ public:
 
     // Applies `type` to the selection between `start` and `end` (either order; equal offsets are
     // a bare cursor) in `data`, in UTF-16 code units. Inserts markup only; never removes any.
+    // Code around a selection of several lines puts its fences on lines of their own, and a rule
+    // after text on its line comes after a blank line, so neither changes what the text around
+    // it means.
     // Throws std::out_of_range for an offset outside the text and std::invalid_argument for
     // clean, save, files and config, which are no formatting.
     [[nodiscard]] static ResultMarkdown convertToMarkdown(MarkdownType type, const QString &data,

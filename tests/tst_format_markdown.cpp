@@ -17,6 +17,8 @@ private slots:
     void offsetsInEitherOrderGiveTheSameResult();
     void prefixesEveryLine_data();
     void prefixesEveryLine();
+    void keepsFencesAndRulesOnLinesOfTheirOwn_data();
+    void keepsFencesAndRulesOnLinesOfTheirOwn();
     void headingLevels_data();
     void headingLevels();
     void neverRecognisesExistingMarkup();
@@ -58,10 +60,12 @@ void TestFormatMarkdown::worksOnHelloWorld_data()
     QTest::newRow("list cursor") << T::list << 6 << 6 << "Hello * world" << 2 << 0;
     QTest::newRow("blockquote selection") << T::blockquote << 6 << 11 << "Hello > world" << 7 << 0;
     QTest::newRow("blockquote cursor") << T::blockquote << 6 << 6 << "Hello > world" << 2 << 0;
+    // "Hello " stands before the rule on its line: one more line feed keeps it from underlining
+    // "Hello" into a heading.
     QTest::newRow("separator selection")
-        << T::separator << 6 << 11 << "Hello \n------\nworld" << 13 << 0;
+        << T::separator << 6 << 11 << "Hello \n\n------\nworld" << 14 << 0;
     QTest::newRow("separator cursor")
-        << T::separator << 6 << 6 << "Hello \n------\nworld" << 8 << 0;
+        << T::separator << 6 << 6 << "Hello \n\n------\nworld" << 9 << 0;
     QTest::newRow("code on everything") << T::code << 0 << 11 << "```Hello world```" << 17 << 3;
 }
 
@@ -135,6 +139,55 @@ void TestFormatMarkdown::prefixesEveryLine()
     QCOMPARE(result.newText, newText);
     QCOMPARE(result.insertedLength, insertedLength);
     QCOMPARE(result.replaceCursorIndex, 0);
+}
+
+void TestFormatMarkdown::keepsFencesAndRulesOnLinesOfTheirOwn_data()
+{
+    QTest::addColumn<MarkdownType>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("newText");
+    QTest::addColumn<int>("insertedLength");
+
+    using T = MarkdownType;
+    QTest::newRow("code on two whole lines")
+        << T::code << "l1\nl2" << 0 << 5 << "```\nl1\nl2\n```" << 13;
+    QTest::newRow("code starting mid-line gets a line break first")
+        << T::code << "say l1\nl2" << 4 << 9 << "say \n```\nl1\nl2\n```" << 14;
+    QTest::newRow("code ending mid-line gets a line break after")
+        << T::code << "l1\nl2 tail" << 0 << 5 << "```\nl1\nl2\n```\n tail" << 14;
+    QTest::newRow("code ending in a line feed keeps it inside")
+        << T::code << "l1\nl2\nrest" << 0 << 6 << "```\nl1\nl2\n\n```\nrest" << 15;
+    QTest::newRow("code on one line keeps the fences around it")
+        << T::code << "say l1 now" << 4 << 6 << "say ```l1``` now" << 8;
+    QTest::newRow("code at a bare cursor keeps the fences together")
+        << T::code << "l1\nl2" << 3 << 3 << "l1\n``````l2" << 6;
+    QTest::newRow("rule after a paragraph line")
+        << T::separator << "para line" << 9 << 9 << "para line\n\n------\n"
+        << 9;
+    QTest::newRow("rule at the start of the text")
+        << T::separator << "para" << 0 << 0 << "\n------\npara" << 8;
+    QTest::newRow("rule at the start of a line")
+        << T::separator << "para\nnext" << 5 << 5 << "para\n\n------\nnext" << 8;
+    QTest::newRow("rule after blanks only")
+        << T::separator << "para\n  next" << 7 << 7 << "para\n  \n------\nnext" << 8;
+    QTest::newRow("rule on a selection after text on its line")
+        << T::separator << "a b" << 2 << 3 << "a \n\n------\nb" << 10;
+}
+
+void TestFormatMarkdown::keepsFencesAndRulesOnLinesOfTheirOwn()
+{
+    QFETCH(MarkdownType, type);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, newText);
+    QFETCH(int, insertedLength);
+
+    const ResultMarkdown result = FormatMarkdown::convertToMarkdown(type, text, start, end);
+    QCOMPARE(result.newText, newText);
+    QCOMPARE(result.insertedLength, insertedLength);
 }
 
 void TestFormatMarkdown::headingLevels_data()

@@ -173,10 +173,11 @@ void TestMarkdownTextInput::formattingSelectionOrCursor_data()
         << "code_button" << 11 << 6 << "Hello ```world```" << 17;
     QTest::newRow("list, bare cursor") << "list_button" << 6 << 6 << "Hello * world" << 8;
     QTest::newRow("quote, selection") << "quote_button" << 6 << 11 << "Hello > world" << 13;
+    // A blank line between "Hello " and the rule keeps "Hello" from becoming a heading.
     QTest::newRow("separator, selection")
-        << "separator_button" << 6 << 11 << "Hello \n------\nworld" << 19;
+        << "separator_button" << 6 << 11 << "Hello \n\n------\nworld" << 20;
     QTest::newRow("separator, bare cursor")
-        << "separator_button" << 6 << 6 << "Hello \n------\nworld" << 14;
+        << "separator_button" << 6 << 6 << "Hello \n\n------\nworld" << 15;
 }
 
 void TestMarkdownTextInput::formattingSelectionOrCursor()
