@@ -1,8 +1,8 @@
 // The post browser on a folder of 10,000 posts: opening it until the list shows, and tapping a
 // 1 MB post until its preview is rendered.
+#include "base/settings_store.h"
 #include "bench_support.h"
-#include "desktop/kest_view.h"
-#include "platform/settings_store.h"
+#include "posts/post_browser.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,12 +72,12 @@ double openGiantPost(const QString &folder)
         for (qint64 written = 0; written < 200LL * 1024 * 1024; written += chunk.size())
             file.write(chunk);
     }
-    KestView view;
+    PostBrowser view;
     view.resize(1200, 700);
     view.show();
-    QSignalSpy listed(&view, &KestView::listShown);
+    QSignalSpy listed(&view, &PostBrowser::listShown);
     listed.wait(30000);
-    QSignalSpy shown(&view, &KestView::postShown);
+    QSignalSpy shown(&view, &PostBrowser::postShown);
     const double blocked =
         longestBlock([&] { view.readFile(0); }, [&] { return !shown.isEmpty(); });
     QFile::remove(folder + QStringLiteral("/00000-giant.md"));
@@ -104,15 +104,15 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     for (int run = 0; run < 7; ++run) {
         timer.start();
-        KestView view;
+        PostBrowser view;
         view.resize(1200, 700);
         view.show();
-        QSignalSpy listed(&view, &KestView::listShown);
+        QSignalSpy listed(&view, &PostBrowser::listShown);
         listed.wait(30000);
         QCoreApplication::processEvents(); // the list is laid out and painted
         listTimes.push_back(timer.nsecsElapsed() / 1e6);
 
-        QSignalSpy shown(&view, &KestView::postShown);
+        QSignalSpy shown(&view, &PostBrowser::postShown);
         timer.start();
         view.readFile(0); // the large post sorts first
         shown.wait(30000);

@@ -3,7 +3,7 @@
 // megabyte. Detection reads only the first lines of a post and caps what it keeps.
 
 #include "bench_support.h"
-#include "platform/front_matter.h"
+#include "markdown/front_matter.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -2,7 +2,7 @@
 // defeat naive matching (each must stay linear in the text's size).
 
 #include "bench_support.h"
-#include "desktop/syntax_high_lighter.h"
+#include "markdown/code_highlighter.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -103,12 +103,11 @@ Timing medianTiming(const QString &code, int runs)
     shown.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     std::vector<double> wallTimes;
     std::vector<double> threadTimes;
-    const Highlighter highlighter;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
         const double threadStart = threadMilliseconds();
-        const StyledRun run = highlighter.format(code);
+        const StyledRun run = CodeHighlighter::formatCodeBlock(code);
         threadTimes.push_back(threadMilliseconds() - threadStart);
         wallTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (run.plainText() != shown)

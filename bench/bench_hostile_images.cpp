@@ -3,8 +3,8 @@
 // user types. Every server is a listener on a loopback address; nothing leaves the machine.
 
 #include "bench_support.h"
-#include "platform/image_loader.h"
-#include "platform/markdown_view.h"
+#include "images/image_loader.h"
+#include "preview/markdown_view.h"
 #include "tests/image_test_server.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Time of the preview's image-link rewriting on realistic posts and on megabyte-long lines built
 // to make reading images or replacing them slow.
 
-#include "desktop/image_link_rewriter.h"
+#include "preview/image_link_rewriter.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -1,14 +1,14 @@
 // One typed character in a 1 MB draft: from the key event until the holder has notified and the
 // draft is in the settings store's memory. The durable write stays on the store's worker.
+#include "app/workspace.h"
+#include "base/settings_store.h"
 #include "bench_support.h"
-#include "desktop/content_view.h"
-#include "desktop/format_markdown.h"
-#include "desktop/markdown_text_input.h"
-#include "desktop/markdown_widget.h"
-#include "platform/markdown_recording.h"
-#include "platform/markdown_view.h"
-#include "platform/settings_store.h"
-#include "platform/text_field.h"
+#include "editor/editor_pane.h"
+#include "editor/formatting.h"
+#include "markdown/recording.h"
+#include "preview/markdown_view.h"
+#include "preview/preview_pane.h"
+#include "ui/text_field.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -43,10 +43,10 @@ double typedIntoWorkspace(const QString &draft)
 {
     // The workspace restores the stored draft when it starts; make that draft the text to type in.
     SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), draft);
-    ContentView workspace;
+    Workspace workspace;
     workspace.resize(1400, 700);
     workspace.show();
-    TextHolder &holder = workspace.controller();
+    TextHolder &holder = workspace.holder();
     while (holder.text() != draft)
         QCoreApplication::processEvents();
     holder.setSelection(TextSelection::collapsed(int(draft.size() / 2)));
@@ -91,11 +91,11 @@ double recordingUpdate(int bytes)
 std::pair<double, double> pasteIntoWorkspace(int bytes)
 {
     SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), QString());
-    ContentView workspace;
+    Workspace workspace;
     workspace.resize(1400, 700);
     workspace.show();
     QCoreApplication::processEvents();
-    TextHolder &holder = workspace.controller();
+    TextHolder &holder = workspace.holder();
     QWidget *field = workspace.editor()->textField();
     field->setFocus();
     const QString text = draftOf(bytes);
@@ -133,8 +133,8 @@ int main(int argc, char *argv[])
             s.setValue(QStringLiteral("kest_tmp"), holder.text());
         });
     });
-    QList<MarkdownType> actions(std::begin(allMarkdownTypes), std::end(allMarkdownTypes));
-    MarkdownTextInput editor([](const QString &) {}, QString(), Qt::LeftToRight, actions, &holder);
+    QList<EditorAction> actions(std::begin(allEditorActions), std::end(allEditorActions));
+    EditorPane editor([](const QString &) {}, QString(), Qt::LeftToRight, actions, &holder);
     editor.resize(700, 700);
     editor.show();
     holder.setValue({draftOf(1024 * 1024), TextSelection::collapsed(300000), {}});

@@ -3,9 +3,9 @@
 // listens on, so nothing leaves the machine.
 
 #include "bench_support.h"
-#include "desktop/markdown_widget.h"
-#include "platform/markdown_recording.h"
-#include "platform/markdown_view.h"
+#include "markdown/recording.h"
+#include "preview/markdown_view.h"
+#include "preview/preview_pane.h"
 #include "realistic_post.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -42,14 +42,14 @@ void report(const char *name, double value, const char *unit)
 // the top centre.
 struct PreviewWindow {
     QWidget window;
-    MarkdownWidget *preview = new MarkdownWidget;
+    PreviewPane *preview = new PreviewPane;
 
     PreviewWindow()
     {
         auto *layout = new QHBoxLayout(&window);
         layout->addWidget(preview, 1, Qt::AlignTop | Qt::AlignHCenter);
         window.resize(700, 700);
-        preview->setStyleMode(0);
+        preview->setLook(PreviewLook::light);
         window.show();
         settle();
     }

@@ -1,13 +1,13 @@
 // Reading while writing, on a 1 MB post: what one scroll event of the editor costs the preview to
 // follow, and finding and replacing across the whole text.
 #include "bench_support.h"
-#include "desktop/find_bar.h"
-#include "desktop/markdown_widget.h"
-#include "desktop/scroll_sync.h"
-#include "desktop/text_finder.h"
-#include "platform/text_field.h"
-#include "platform/text_holder.h"
+#include "editor/find_bar.h"
+#include "editor/text_finder.h"
+#include "preview/preview_pane.h"
+#include "preview/scroll_sync.h"
 #include "realistic_post.h"
+#include "ui/text_field.h"
+#include "ui/text_holder.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@ struct Pair {
     QWidget window;
     TextHolder holder;
     TextField *editor = new TextField(&holder);
-    MarkdownWidget *preview = new MarkdownWidget;
+    PreviewPane *preview = new PreviewPane;
     ScrollSync *sync = nullptr;
 
     explicit Pair(const QString &text)

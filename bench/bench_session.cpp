@@ -1,8 +1,8 @@
 // Memory over a long editing session: many keystrokes into the preview of a 100 KB post and of a
 // 1 MB draft, and how much the process grows meanwhile.
 #include "bench_support.h"
-#include "desktop/markdown_widget.h"
-#include "platform/markdown_view.h"
+#include "preview/markdown_view.h"
+#include "preview/preview_pane.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -39,7 +39,7 @@ std::pair<double, double> typeInto(const QString &start, int keystrokes)
 {
     QWidget window;
     auto *layout = new QHBoxLayout(&window);
-    auto *preview = new MarkdownWidget;
+    auto *preview = new PreviewPane;
     layout->addWidget(preview, 1, Qt::AlignTop | Qt::AlignHCenter);
     window.resize(700, 700);
     window.show();

@@ -1,8 +1,8 @@
 // From process start to the first painted frame of the main window, and the resident memory
 // then. The parent starts the real app (its own main, below) as a child process several times.
+#include "base/settings_store.h"
 #include "bench_support.h"
-#include "platform/markdown_view.h"
-#include "platform/settings_store.h"
+#include "preview/markdown_view.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +19,7 @@
 #include <cstring>
 
 #define main tarnKestMain
-#include "../main.cpp"
+#include "app/main.cpp"
 #undef main
 
 namespace {

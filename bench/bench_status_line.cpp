@@ -1,8 +1,8 @@
 // The status line's share of one keystroke in a 1 MB text: bringing its count and saved state up
 // to date after a character is typed somewhere in the text.
 #include "bench_support.h"
-#include "desktop/post_session.h"
-#include "desktop/status_line.h"
+#include "editor/status_line.h"
+#include "posts/post_session.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,7 +26,10 @@ int main(int argc, char *argv[])
     BenchSupport::useOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
     PostSession session;
-    StatusLine line(session);
+    StatusLine line([&session](const QString &text) {
+        const auto &post = session.post();
+        return StatusLine::Standing{post ? post->fileName : QString(), session.isSaved(text)};
+    });
     QString text = textOf(512 * 1024); // 1 MB as UTF-16
     line.showText(text);
 

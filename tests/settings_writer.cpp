@@ -11,7 +11,7 @@
 //         unlimit        lifts that limit
 //         draft <chars>  stores <chars> times "x" as the draft
 //         quit           ends the process the ordinary way, through the store's flush at exit
-#include "platform/settings_store.h"
+#include "base/settings_store.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/settings_store.h"
+#include "base/settings_store.h"
 
 #include <QFile>
 #include <QTemporaryDir>

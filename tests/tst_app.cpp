@@ -1,18 +1,18 @@
-#include "desktop/app.h"
-#include "desktop/config_view.h"
-#include "desktop/content_view.h"
-#include "desktop/home_window.h"
-#include "desktop/kest_view.h"
-#include "desktop/markdown_text_input.h"
-#include "desktop/markdown_widget.h"
-#include "platform/alert_dialog.h"
-#include "platform/app_bar.h"
-#include "platform/line_field.h"
-#include "platform/page_stack.h"
-#include "platform/text_field.h"
-#include "platform/toast.h"
-#include "platform/translations.h"
+#include "app/app.h"
+#include "app/app_window.h"
+#include "app/settings_page.h"
+#include "app/workspace.h"
+#include "editor/editor_pane.h"
+#include "posts/post_browser.h"
+#include "preview/preview_pane.h"
 #include "test_fixtures.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_bar.h"
+#include "ui/line_field.h"
+#include "ui/page_stack.h"
+#include "ui/text_field.h"
+#include "ui/toast.h"
+#include "ui/translations.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,7 +57,7 @@ void pressAction(AlertDialog *dialog, const QString &text)
     }
 }
 
-void saveAs(MyApp &app, const QString &name)
+void saveAs(App &app, const QString &name)
 {
     tapEntry(&app, QStringLiteral("save_button"));
     AlertDialog *dialog = shownDialog(&app, QStringLiteral("save_dialog"));
@@ -81,14 +81,13 @@ void TestApp::resolvesLocalesByLanguage()
 {
     QFETCH(int, system);
     QFETCH(QString, country);
-    const auto resolved =
-        Translations::resolve(QLocale::Language(system), MyApp::supportedLocales());
+    const auto resolved = Translations::resolve(QLocale::Language(system), App::supportedLocales());
     QCOMPARE(resolved.countryCode, country);
 }
 
 void TestApp::frameHasTitleThemeAndOverlay()
 {
-    MyApp app;
+    App app;
     QCOMPARE(app.windowTitle(), QStringLiteral("Tarn Kest"));
     QCOMPARE(app.pageStack()->depth(), 1);
     QCOMPARE(app.pageStack()->currentWidget(), app.home());
@@ -98,11 +97,11 @@ void TestApp::frameHasTitleThemeAndOverlay()
 
 void TestApp::editingThroughTheWholeWindow()
 {
-    MyApp app;
+    App app;
     app.resize(1400, 700);
     app.show();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
-    ContentView *content = app.home()->contentView();
+    Workspace *content = app.home()->workspace();
     TextField *field = content->editor()->textField();
     QTest::mouseClick(field->viewport(), Qt::LeftButton);
     QTest::keyClicks(field, QStringLiteral("Hello world"));
@@ -113,7 +112,7 @@ void TestApp::editingThroughTheWholeWindow()
     QTest::mouseClick(app.findChild<QToolButton *>(QStringLiteral("config_button")),
                       Qt::LeftButton);
     QCOMPARE(app.pageStack()->depth(), 2);
-    auto *config = qobject_cast<ConfigView *>(app.pageStack()->currentWidget());
+    auto *config = qobject_cast<SettingsPage *>(app.pageStack()->currentWidget());
     QVERIFY(config);
     QTest::keyClicks(config->pathField()->lineEdit(), QStringLiteral("/tmp/blog"));
     QTest::mouseClick(config->saveButton(), Qt::LeftButton);
@@ -127,10 +126,10 @@ void TestApp::editingThroughTheWholeWindow()
 
 void TestApp::toastShowsAboveEveryPage()
 {
-    MyApp app;
+    App app;
     app.resize(1000, 600);
     app.show();
-    app.pageStack()->push(new ConfigView);
+    app.pageStack()->push(new SettingsPage);
     Toast::show(app.pageStack()->currentWidget(), QStringLiteral("保存成功！"));
     QVERIFY(app.toast()->isVisible());
     QCOMPARE(app.toast()->text(), QStringLiteral("保存成功！"));
@@ -143,13 +142,13 @@ void TestApp::toastShowsAboveEveryPage()
 void TestApp::writeSaveBrowseAndSaveAgain()
 {
     QTemporaryDir blog;
-    MyApp app;
+    App app;
     app.resize(1400, 700);
     app.show();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
 
     tapEntry(&app, QStringLiteral("config_button"));
-    auto *config = qobject_cast<ConfigView *>(app.pageStack()->currentWidget());
+    auto *config = qobject_cast<SettingsPage *>(app.pageStack()->currentWidget());
     QVERIFY(config);
     QTest::qWait(0);
     config->pathField()->lineEdit()->clear();
@@ -157,7 +156,7 @@ void TestApp::writeSaveBrowseAndSaveAgain()
     QTest::mouseClick(config->saveButton(), Qt::LeftButton);
     QTRY_COMPARE(app.pageStack()->depth(), 1);
 
-    TextField *field = app.home()->contentView()->editor()->textField();
+    TextField *field = app.home()->workspace()->editor()->textField();
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, QStringLiteral("# Title"));
@@ -165,11 +164,11 @@ void TestApp::writeSaveBrowseAndSaveAgain()
     QTRY_COMPARE(app.toast()->text(), QStringLiteral("保存成功！"));
 
     tapEntry(&app, QStringLiteral("files_button"));
-    auto *browser = qobject_cast<KestView *>(app.pageStack()->currentWidget());
+    auto *browser = qobject_cast<PostBrowser *>(app.pageStack()->currentWidget());
     QVERIFY(browser);
     QTRY_COMPARE(browser->list()->count(), 1);
     QCOMPARE(browser->list()->item(0)->text(), QStringLiteral("hello.md"));
-    QSignalSpy shown(browser, &KestView::postShown);
+    QSignalSpy shown(browser, &PostBrowser::postShown);
     QTest::mouseClick(browser->list()->viewport(), Qt::LeftButton, {},
                       browser->list()->visualItemRect(browser->list()->item(0)).center());
     QVERIFY(shown.wait(5000));
@@ -205,7 +204,7 @@ void TestApp::writeSaveBrowseAndSaveAgain()
 
 void TestApp::refusedDraftIsToldAsAToast()
 {
-    MyApp app;
+    App app;
     app.resize(1000, 600);
     app.show();
     QCoreApplication::processEvents();

@@ -1,19 +1,19 @@
-#include "desktop/app.h"
-#include "desktop/app_commands.h"
-#include "desktop/config_view.h"
-#include "desktop/content_view.h"
-#include "desktop/find_bar.h"
-#include "desktop/heading_chooser.h"
-#include "desktop/home_window.h"
-#include "desktop/kest_view.h"
-#include "desktop/markdown_text_input.h"
-#include "platform/alert_dialog.h"
-#include "platform/app_bar.h"
-#include "platform/line_field.h"
-#include "platform/page_stack.h"
-#include "platform/scroll_row.h"
-#include "platform/text_field.h"
+#include "app/app.h"
+#include "app/app_commands.h"
+#include "app/app_window.h"
+#include "app/settings_page.h"
+#include "app/workspace.h"
+#include "editor/editor_pane.h"
+#include "editor/find_bar.h"
+#include "editor/heading_chooser.h"
+#include "posts/post_browser.h"
 #include "test_fixtures.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_bar.h"
+#include "ui/line_field.h"
+#include "ui/page_stack.h"
+#include "ui/scroll_row.h"
+#include "ui/text_field.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,16 +23,16 @@
 #include <QTest>
 #include <QToolButton>
 
-Q_DECLARE_METATYPE(MarkdownType)
+Q_DECLARE_METATYPE(EditorAction)
 
 namespace {
 
 // The app's window, shown and active, with an empty text and a fresh blog folder.
-struct App {
+struct AppUnderTest {
     QTemporaryDir blog;
-    MyApp window;
+    App window;
 
-    explicit App(QSize size = {1400, 700})
+    explicit AppUnderTest(QSize size = {1400, 700})
     {
         SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), QString());
         SettingsStore::instance().setValue(QStringLiteral("kest_path"), blog.path());
@@ -44,9 +44,9 @@ struct App {
         QTRY_COMPARE(text(), QString());
     }
 
-    [[nodiscard]] TextHolder &holder() { return window.home()->contentView()->controller(); }
+    [[nodiscard]] TextHolder &holder() { return window.home()->workspace()->holder(); }
     [[nodiscard]] QString text() { return holder().text(); }
-    [[nodiscard]] TextField *field() { return window.home()->contentView()->editor()->textField(); }
+    [[nodiscard]] TextField *field() { return window.home()->workspace()->editor()->textField(); }
 
     // Keys go where the keyboard is, as a user's would.
     static QWidget *focus()
@@ -75,24 +75,24 @@ struct App {
 
 struct Command {
     const char *entry;
-    MarkdownType type;
-    int titleSize;
+    EditorAction type;
+    int headingLevel;
     QKeyCombination key;
 };
 
 const Command formattingCommands[] = {
-    {"bold_button", MarkdownType::bold, 1, Qt::CTRL | Qt::Key_B},
-    {"italic_button", MarkdownType::italic, 1, Qt::CTRL | Qt::Key_I},
-    {"link_button", MarkdownType::link, 1, Qt::CTRL | Qt::Key_K},
-    {"image_button", MarkdownType::image, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_I},
-    {"code_button", MarkdownType::code, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_C},
-    {"quote_button", MarkdownType::blockquote, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_Q},
-    {"list_button", MarkdownType::list, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_L},
-    {"strikethrough_button", MarkdownType::strikethrough, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_X},
-    {"separator_button", MarkdownType::separator, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_R},
-    {"H1_button", MarkdownType::title, 1, Qt::CTRL | Qt::Key_1},
-    {"H3_button", MarkdownType::title, 3, Qt::CTRL | Qt::Key_3},
-    {"H6_button", MarkdownType::title, 6, Qt::CTRL | Qt::Key_6},
+    {"bold_button", EditorAction::bold, 1, Qt::CTRL | Qt::Key_B},
+    {"italic_button", EditorAction::italic, 1, Qt::CTRL | Qt::Key_I},
+    {"link_button", EditorAction::link, 1, Qt::CTRL | Qt::Key_K},
+    {"image_button", EditorAction::image, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_I},
+    {"code_button", EditorAction::code, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_C},
+    {"quote_button", EditorAction::blockquote, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_Q},
+    {"list_button", EditorAction::list, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_L},
+    {"strikethrough_button", EditorAction::strikethrough, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_X},
+    {"separator_button", EditorAction::separator, 1, Qt::CTRL | Qt::SHIFT | Qt::Key_R},
+    {"H1_button", EditorAction::title, 1, Qt::CTRL | Qt::Key_1},
+    {"H3_button", EditorAction::title, 3, Qt::CTRL | Qt::Key_3},
+    {"H6_button", EditorAction::title, 6, Qt::CTRL | Qt::Key_6},
 };
 
 } // namespace
@@ -128,9 +128,9 @@ private slots:
 
 void TestAppCommands::typingGoesIntoTheTextFromTheStart()
 {
-    App app;
+    AppUnderTest app;
     QCOMPARE(QApplication::focusWidget(), app.field());
-    App::type(QStringLiteral("first words"));
+    AppUnderTest::type(QStringLiteral("first words"));
     QCOMPARE(app.text(), QStringLiteral("first words"));
 }
 
@@ -144,43 +144,43 @@ void TestAppCommands::typingContinuesInsideNewMarkup_data()
 void TestAppCommands::typingContinuesInsideNewMarkup()
 {
     QFETCH(bool, byKey);
-    App app;
-    App::type(QStringLiteral("Hello "));
+    AppUnderTest app;
+    AppUnderTest::type(QStringLiteral("Hello "));
     if (byKey)
-        App::press(Qt::CTRL | Qt::Key_B);
+        AppUnderTest::press(Qt::CTRL | Qt::Key_B);
     else
         app.tap(QStringLiteral("bold_button"));
-    App::type(QStringLiteral("world"));
+    AppUnderTest::type(QStringLiteral("world"));
     QCOMPARE(app.text(), QStringLiteral("Hello **world**"));
 }
 
 void TestAppCommands::headingFromTheChooserThenTyping()
 {
-    App app;
+    AppUnderTest app;
     auto *chooser = app.window.findChild<HeadingChooser *>(QStringLiteral("H#_button"));
     QTest::mouseClick(chooser->findChild<QToolButton *>(QString(), Qt::FindDirectChildrenOnly),
                       Qt::LeftButton);
     QVERIFY(chooser->isExpanded());
     app.tap(QStringLiteral("H3_button"));
-    App::type(QStringLiteral("Title"));
+    AppUnderTest::type(QStringLiteral("Title"));
     QCOMPARE(app.text(), QStringLiteral("### Title"));
 }
 
 void TestAppCommands::keyDoesWhatItsTapDoes_data()
 {
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<MarkdownType>("type");
-    QTest::addColumn<int>("titleSize");
+    QTest::addColumn<EditorAction>("type");
+    QTest::addColumn<int>("headingLevel");
     QTest::addColumn<QKeyCombination>("key");
     QTest::addColumn<int>("base");
     QTest::addColumn<int>("extent");
     for (const Command &command : formattingCommands) {
         const QString key = QKeySequence(command.key).toString();
         QTest::addRow("%s on a selection", qPrintable(key))
-            << QString::fromLatin1(command.entry) << command.type << command.titleSize
+            << QString::fromLatin1(command.entry) << command.type << command.headingLevel
             << command.key << 6 << 11;
         QTest::addRow("%s at a bare cursor", qPrintable(key))
-            << QString::fromLatin1(command.entry) << command.type << command.titleSize
+            << QString::fromLatin1(command.entry) << command.type << command.headingLevel
             << command.key << 6 << 6;
     }
 }
@@ -189,8 +189,8 @@ void TestAppCommands::keyDoesWhatItsTapDoes_data()
 void TestAppCommands::keyDoesWhatItsTapDoes()
 {
     QFETCH(QString, entry);
-    QFETCH(MarkdownType, type);
-    QFETCH(int, titleSize);
+    QFETCH(EditorAction, type);
+    QFETCH(int, headingLevel);
     QFETCH(QKeyCombination, key);
     QFETCH(int, base);
     QFETCH(int, extent);
@@ -199,44 +199,46 @@ void TestAppCommands::keyDoesWhatItsTapDoes()
     QString tappedText;
     TextSelection tappedSelection;
     {
-        App tapped;
-        App::type(original);
+        AppUnderTest tapped;
+        AppUnderTest::type(original);
         tapped.select(base, extent);
-        if (type == MarkdownType::title)
+        if (type == EditorAction::title)
             tapped.window.findChild<HeadingChooser *>()->setExpanded(true);
         tapped.tap(entry);
         tappedText = tapped.text();
         tappedSelection = tapped.holder().selection();
     }
 
-    App keyed;
-    App::type(original);
+    AppUnderTest keyed;
+    AppUnderTest::type(original);
     keyed.select(base, extent);
-    App::press(key);
+    AppUnderTest::press(key);
 
     const ResultMarkdown expected =
-        FormatMarkdown::convertToMarkdown(type, original, base, extent, titleSize);
+        FormatMarkdown::convertToMarkdown(type, original, base, extent, headingLevel);
     QCOMPARE(keyed.text(), expected.newText);
     QCOMPARE(tappedText, expected.newText);
     QCOMPARE(keyed.holder().selection(), tappedSelection);
     QCOMPARE(QApplication::focusWidget(), keyed.field());
-    App::press(Qt::CTRL | Qt::Key_Z);
+    AppUnderTest::press(Qt::CTRL | Qt::Key_Z);
     QCOMPARE(keyed.text(), original);
 }
 
 void TestAppCommands::heldKeyAppliesOncePerRepeat()
 {
-    App app;
-    App::type(QStringLiteral("x"));
+    AppUnderTest app;
+    AppUnderTest::type(QStringLiteral("x"));
     // A held key: one press, then presses marked as repeats, then the release.
     for (bool repeat : {false, true, true})
-        QTest::simulateEvent(App::focus(), true, Qt::Key_B, Qt::ControlModifier, QString(), repeat);
-    QTest::simulateEvent(App::focus(), false, Qt::Key_B, Qt::ControlModifier, QString(), false);
+        QTest::simulateEvent(AppUnderTest::focus(), true, Qt::Key_B, Qt::ControlModifier, QString(),
+                             repeat);
+    QTest::simulateEvent(AppUnderTest::focus(), false, Qt::Key_B, Qt::ControlModifier, QString(),
+                         false);
     QCOMPARE(app.text(), QStringLiteral("x************"));
     QCOMPARE(app.holder().selection(), TextSelection::collapsed(7));
-    App::press(Qt::CTRL | Qt::Key_Z);
+    AppUnderTest::press(Qt::CTRL | Qt::Key_Z);
     QCOMPARE(app.text(), QStringLiteral("x********"));
-    App::press(Qt::CTRL | Qt::Key_Z);
+    AppUnderTest::press(Qt::CTRL | Qt::Key_Z);
     QCOMPARE(app.text(), QStringLiteral("x****"));
 }
 
@@ -254,31 +256,31 @@ void TestAppCommands::pageClosesByBackOrEscapeAndTypingResumes()
 {
     QFETCH(QKeyCombination, openKey);
     QFETCH(bool, byEscape);
-    App app;
-    App::type(QStringLiteral("keep "));
-    App::press(openKey);
+    AppUnderTest app;
+    AppUnderTest::type(QStringLiteral("keep "));
+    AppUnderTest::press(openKey);
     QCOMPARE(app.window.pageStack()->depth(), 2);
     if (byEscape)
-        App::press(QKeyCombination(Qt::Key_Escape));
+        AppUnderTest::press(QKeyCombination(Qt::Key_Escape));
     else
         QTest::mouseClick(
             app.window.pageStack()->currentWidget()->findChild<AppBar *>()->backButton(),
             Qt::LeftButton);
     QCOMPARE(app.window.pageStack()->depth(), 1);
-    App::type(QStringLiteral("going"));
+    AppUnderTest::type(QStringLiteral("going"));
     QCOMPARE(app.text(), QStringLiteral("keep going"));
 }
 
 void TestAppCommands::keysDoNothingUnderAPage()
 {
-    App app;
-    App::type(QStringLiteral("draft"));
+    AppUnderTest app;
+    AppUnderTest::type(QStringLiteral("draft"));
     app.select(0, 5);
     app.tap(QStringLiteral("config_button"));
-    QVERIFY(qobject_cast<ConfigView *>(app.window.pageStack()->currentWidget()));
-    App::press(Qt::CTRL | Qt::Key_B);
-    App::press(Qt::CTRL | Qt::Key_O);
-    App::press(Qt::CTRL | Qt::Key_S);
+    QVERIFY(qobject_cast<SettingsPage *>(app.window.pageStack()->currentWidget()));
+    AppUnderTest::press(Qt::CTRL | Qt::Key_B);
+    AppUnderTest::press(Qt::CTRL | Qt::Key_O);
+    AppUnderTest::press(Qt::CTRL | Qt::Key_S);
     QCOMPARE(app.text(), QStringLiteral("draft"));
     QCOMPARE(app.window.pageStack()->depth(), 2);
     QVERIFY(!app.dialog(QStringLiteral("save_dialog")));
@@ -300,16 +302,16 @@ void TestAppCommands::saveDialogGivesTheKeyboardBack()
 {
     QFETCH(QString, name);
     QFETCH(QString, outcome);
-    App app;
+    AppUnderTest app;
     QFile existing(app.blog.filePath(QStringLiteral("exists.md")));
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.close();
-    App::type(QStringLiteral("text"));
-    App::press(Qt::CTRL | Qt::Key_S);
+    AppUnderTest::type(QStringLiteral("text"));
+    AppUnderTest::press(Qt::CTRL | Qt::Key_S);
     AlertDialog *dialog = app.dialog(QStringLiteral("save_dialog"));
     QVERIFY(dialog);
     QTRY_COMPARE(QApplication::activeWindow(), dialog);
-    App::type(name);
+    AppUnderTest::type(name);
     const auto press = [](AlertDialog *shown, const QString &action) {
         if (action == QStringLiteral("Esc")) {
             QTest::keyClick(shown, Qt::Key_Escape);
@@ -329,23 +331,23 @@ void TestAppCommands::saveDialogGivesTheKeyboardBack()
         press(dialog, outcome);
     }
     QTRY_COMPARE(QApplication::focusWidget(), app.field());
-    App::type(QStringLiteral(" more"));
+    AppUnderTest::type(QStringLiteral(" more"));
     QCOMPARE(app.text(), QStringLiteral("text more"));
 }
 
 void TestAppCommands::enterInTheNameFieldConfirms()
 {
-    App app;
-    App::type(QStringLiteral("# Entered"));
-    App::press(Qt::CTRL | Qt::Key_S);
+    AppUnderTest app;
+    AppUnderTest::type(QStringLiteral("# Entered"));
+    AppUnderTest::press(Qt::CTRL | Qt::Key_S);
     AlertDialog *dialog = app.dialog(QStringLiteral("save_dialog"));
     QVERIFY(dialog);
     // Neither button is drawn as the default.
     for (QPushButton *button : dialog->findChildren<QPushButton *>())
         QVERIFY(!button->isDefault());
     QTRY_COMPARE(QApplication::activeWindow(), dialog);
-    App::type(QStringLiteral("entered"));
-    App::press(QKeyCombination(Qt::Key_Return));
+    AppUnderTest::type(QStringLiteral("entered"));
+    AppUnderTest::press(QKeyCombination(Qt::Key_Return));
     QFile post(app.blog.filePath(QStringLiteral("entered.md")));
     QTRY_VERIFY(post.exists());
     QTRY_COMPARE(QApplication::focusWidget(), app.field());
@@ -393,8 +395,8 @@ void TestAppCommands::everyEntryNamesItsCommandAndKey()
 {
     QFETCH(QString, entry);
     QFETCH(QString, toolTip);
-    App app;
-    app.window.pageStack()->push(new ConfigView);
+    AppUnderTest app;
+    app.window.pageStack()->push(new SettingsPage);
     auto *button = app.window.findChild<QToolButton *>(entry);
     QVERIFY(button);
     QCOMPARE(button->toolTip(), toolTip);
@@ -411,15 +413,15 @@ void TestAppCommands::everyEntryReachableByMouseAtTheNarrowestWindow_data()
 void TestAppCommands::everyEntryReachableByMouseAtTheNarrowestWindow()
 {
     QFETCH(bool, chooserOpen);
-    App app({1000, 600});
+    AppUnderTest app({1000, 600});
     auto *row = app.window.findChild<ScrollRow *>(QStringLiteral("toolbar"));
     app.window.findChild<HeadingChooser *>()->setExpanded(chooserOpen);
     QCOMPARE(row->height(), 44);
     QVERIFY(row->forwardArrow()->isVisible());
     QStringList keys;
-    for (MarkdownType type : allMarkdownTypes) {
-        if (type != MarkdownType::title)
-            keys << MarkownTypeExtension::key(type);
+    for (EditorAction type : allEditorActions) {
+        if (type != EditorAction::title)
+            keys << EditorActions::key(type);
     }
     const auto fullyShown = [row](QWidget *entry) {
         const QRect inRow(entry->mapTo(row, QPoint(0, 0)), entry->size());
@@ -440,21 +442,21 @@ void TestAppCommands::everyEntryReachableByMouseAtTheNarrowestWindow()
 
 void TestAppCommands::tabInTheFieldInsertsATab()
 {
-    App app;
-    App::type(QStringLiteral("a"));
-    App::press(QKeyCombination(Qt::Key_Tab));
-    App::type(QStringLiteral("b"));
+    AppUnderTest app;
+    AppUnderTest::type(QStringLiteral("a"));
+    AppUnderTest::press(QKeyCombination(Qt::Key_Tab));
+    AppUnderTest::type(QStringLiteral("b"));
     QCOMPARE(app.text(), QStringLiteral("a\tb"));
 }
 
 void TestAppCommands::closingOverAPageKeepsTheDraft()
 {
     {
-        App app;
-        App::type(QStringLiteral("last words"));
+        AppUnderTest app;
+        AppUnderTest::type(QStringLiteral("last words"));
         // As between a user's keys, the event loop turns.
         QCoreApplication::processEvents();
-        App::press(Qt::CTRL | Qt::Key_O);
+        AppUnderTest::press(Qt::CTRL | Qt::Key_O);
         QCOMPARE(app.window.pageStack()->depth(), 2);
         app.window.close();
     }
@@ -475,17 +477,17 @@ void TestAppCommands::findBarOpensByKeyAndEscapeReturnsToTheText()
 {
     QFETCH(QKeyCombination, key);
     QFETCH(bool, replacing);
-    App app;
-    App::type(QStringLiteral("some text"));
-    App::press(key);
+    AppUnderTest app;
+    AppUnderTest::type(QStringLiteral("some text"));
+    AppUnderTest::press(key);
     FindBar *bar = app.window.findChild<FindBar *>();
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->replaceField()->isVisible(), replacing);
     QCOMPARE(QApplication::focusWidget(), bar->findField());
-    App::type(QStringLiteral("text"));
-    App::press(QKeyCombination(Qt::Key_Escape));
+    AppUnderTest::type(QStringLiteral("text"));
+    AppUnderTest::press(QKeyCombination(Qt::Key_Escape));
     QVERIFY(!bar->isVisible());
-    App::type(QStringLiteral("!"));
+    AppUnderTest::type(QStringLiteral("!"));
     QCOMPARE(app.text(), QStringLiteral("some text!"));
 }
 

@@ -1,4 +1,4 @@
-#include "platform/element_lengths.h"
+#include "markdown/element_lengths.h"
 
 #include <QRandomGenerator>
 #include <QTest>

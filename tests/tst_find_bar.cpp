@@ -1,7 +1,7 @@
-#include "desktop/find_bar.h"
-#include "desktop/text_finder.h"
-#include "platform/text_field.h"
-#include "platform/text_holder.h"
+#include "editor/find_bar.h"
+#include "editor/text_finder.h"
+#include "ui/text_field.h"
+#include "ui/text_holder.h"
 
 #include <QApplication>
 #include <QLineEdit>

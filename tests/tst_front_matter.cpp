@@ -1,4 +1,4 @@
-#include "platform/front_matter.h"
+#include "markdown/front_matter.h"
 
 #include <QTest>
 

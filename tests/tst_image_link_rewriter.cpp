@@ -1,4 +1,4 @@
-#include "desktop/image_link_rewriter.h"
+#include "preview/image_link_rewriter.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

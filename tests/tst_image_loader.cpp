@@ -1,7 +1,7 @@
 #include "image_test_server.h"
-#include "platform/image_decoding.h"
-#include "platform/image_loader.h"
-#include "platform/markdown_view.h"
+#include "images/image_decoding.h"
+#include "images/image_loader.h"
+#include "preview/markdown_view.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/image_use_index.h"
+#include "preview/image_use_index.h"
 
 #include <QTest>
 #include <QTextCursor>

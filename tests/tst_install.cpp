@@ -2,7 +2,7 @@
 // and an icon that are really there, the validators of the desktop accept the entry and the
 // software-centre file, and the Debian package carries the same tree under /usr plus the run-time
 // packages the app loads without linking them.
-#include "desktop/app.h"
+#include "app/app.h"
 #include "test_fixtures.h"
 
 #include <QApplication>
@@ -157,13 +157,13 @@ void TestInstall::initTestCase()
 
 void TestInstall::appNamesItselfAsItsDesktopEntryDoes()
 {
-    MyApp app;
+    App app;
     const auto entry = readDesktopEntry(m_installPrefix + u'/' + desktopEntryPath);
     QCOMPARE(QGuiApplication::desktopFileName() + QStringLiteral(".desktop"),
              QFileInfo(desktopEntryPath).fileName());
     // Under X11 the window's WM_CLASS class is the application name.
     QCOMPARE(entry.value(QStringLiteral("StartupWMClass")), QCoreApplication::applicationName());
-    QCOMPARE(entry.value(QStringLiteral("Name")), MyApp::title);
+    QCOMPARE(entry.value(QStringLiteral("Name")), App::title);
     // The settings folder is named by the application alone, with no organisation above it.
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

@@ -1,5 +1,5 @@
-#include "desktop/post_file.h"
 #include "file_system_fixtures.h"
+#include "posts/post_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,18 +1,18 @@
-#include "desktop/app.h"
-#include "desktop/app_commands.h"
-#include "desktop/content_view.h"
-#include "desktop/home_window.h"
-#include "desktop/kest_view.h"
-#include "desktop/markdown_text_input.h"
-#include "desktop/open_post.h"
-#include "desktop/post_session.h"
-#include "desktop/status_line.h"
-#include "platform/alert_dialog.h"
-#include "platform/line_field.h"
-#include "platform/page_stack.h"
-#include "platform/text_field.h"
-#include "platform/toast.h"
+#include "app/app.h"
+#include "app/app_commands.h"
+#include "app/app_window.h"
+#include "app/workspace.h"
+#include "editor/editor_pane.h"
+#include "editor/status_line.h"
+#include "posts/open_post.h"
+#include "posts/post_browser.h"
+#include "posts/post_session.h"
 #include "test_fixtures.h"
+#include "ui/alert_dialog.h"
+#include "ui/line_field.h"
+#include "ui/page_stack.h"
+#include "ui/text_field.h"
+#include "ui/toast.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,10 +42,10 @@ QByteArray contentOf(const QString &path)
 }
 
 // The app's window over a blog folder, driven as a user would.
-struct App {
-    MyApp window;
+struct AppUnderTest {
+    App window;
 
-    explicit App(const QString &folder)
+    explicit AppUnderTest(const QString &folder)
     {
         SettingsStore::instance().setValue(pathKey, folder);
         window.resize(1400, 700);
@@ -55,8 +55,8 @@ struct App {
         QCoreApplication::processEvents();
     }
 
-    ContentView *workspace() { return window.home()->contentView(); }
-    TextHolder &holder() { return workspace()->controller(); }
+    Workspace *workspace() { return window.home()->workspace(); }
+    TextHolder &holder() { return workspace()->holder(); }
     QString text() { return holder().text(); }
     QString status() { return workspace()->statusLine()->text(); }
     void type(const QString &typed) { QTest::keyClicks(workspace()->editor()->textField(), typed); }
@@ -82,7 +82,7 @@ struct App {
     void save(const QString &name = QString())
     {
         window.toast()->hide();
-        window.commands()->action(MarkdownType::save)->trigger();
+        window.commands()->action(EditorAction::save)->trigger();
         AlertDialog *nameDialog = dialog(QStringLiteral("save_dialog"));
         QVERIFY(nameDialog);
         QLineEdit *field = nameDialog->findChild<LineField *>()->lineEdit();
@@ -96,10 +96,10 @@ struct App {
         QCOMPARE(window.toast()->text(), QStringLiteral("保存成功！"));
     }
 
-    KestView *openBrowser()
+    PostBrowser *openBrowser()
     {
-        window.commands()->action(MarkdownType::files)->trigger();
-        auto *browser = qobject_cast<KestView *>(window.pageStack()->currentWidget());
+        window.commands()->action(EditorAction::files)->trigger();
+        auto *browser = qobject_cast<PostBrowser *>(window.pageStack()->currentWidget());
         [&] {
             QVERIFY(browser);
             QTRY_VERIFY(browser->list()->count() > 0);
@@ -107,7 +107,7 @@ struct App {
         return browser;
     }
     // Double-clicks the post `name` in the browser.
-    void openPost(KestView *browser, const QString &name)
+    void openPost(PostBrowser *browser, const QString &name)
     {
         const auto items = browser->list()->findItems(name, Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
@@ -160,7 +160,7 @@ void TestPostOpener::init()
 
 void TestPostOpener::savedPostIsSavedBackWithoutAQuestion()
 {
-    App app(m_blog->path());
+    AppUnderTest app(m_blog->path());
     QCOMPARE(app.status(), QStringLiteral("新草稿  ·  已保存  ·  字数 0  ·  约 1 分钟"));
     app.type(QStringLiteral("first words"));
     QVERIFY(app.status().startsWith(QStringLiteral("新草稿  ·  未保存  ·  字数 2")));
@@ -172,7 +172,7 @@ void TestPostOpener::savedPostIsSavedBackWithoutAQuestion()
     QVERIFY(app.status().startsWith(QStringLiteral("a.md  ·  未保存")));
     // The dialog offers the post's name, selected; Enter keeps it.
     app.window.toast()->hide();
-    app.window.commands()->action(MarkdownType::save)->trigger();
+    app.window.commands()->action(EditorAction::save)->trigger();
     QLineEdit *name = app.dialog(QStringLiteral("save_dialog"))->findChild<QLineEdit *>();
     QCOMPARE(name->text(), QStringLiteral("a"));
     QCOMPARE(name->selectedText(), QStringLiteral("a"));
@@ -197,8 +197,8 @@ void TestPostOpener::openedPostIsEditedAndSavedBack()
     const QByteArray original = "# B\r\n\r\n中文 text\n";
     writeFile(post(QStringLiteral("b.md")), original);
     writeFile(post(QStringLiteral("a.md")), "a");
-    App app(m_blog->path());
-    KestView *browser = app.openBrowser();
+    AppUnderTest app(m_blog->path());
+    PostBrowser *browser = app.openBrowser();
     const QPoint bItem =
         browser->list()
             ->visualItemRect(browser->list()->findItems("b.md", Qt::MatchExactly)[0])
@@ -206,7 +206,7 @@ void TestPostOpener::openedPostIsEditedAndSavedBack()
     if (how == QStringLiteral("double-click")) {
         app.openPost(browser, QStringLiteral("b.md"));
     } else {
-        QSignalSpy shown(browser, &KestView::postShown);
+        QSignalSpy shown(browser, &PostBrowser::postShown);
         QTest::mouseClick(browser->list()->viewport(), Qt::LeftButton, {}, bItem);
         QVERIFY(shown.wait(5000));
         QCOMPARE(browser->list()->currentItem()->text(), QStringLiteral("b.md"));
@@ -242,7 +242,7 @@ void TestPostOpener::postChangedOnDiskIsNeverOverwrittenSilently()
 {
     QFETCH(QString, answer);
     writeFile(post(QStringLiteral("b.md")), "mine");
-    App app(m_blog->path());
+    AppUnderTest app(m_blog->path());
     app.openPost(app.openBrowser(), QStringLiteral("b.md"));
     QTRY_COMPARE(app.text(), QStringLiteral("mine"));
     // Another program writes the post meanwhile.
@@ -252,7 +252,7 @@ void TestPostOpener::postChangedOnDiskIsNeverOverwrittenSilently()
     AlertDialog *ask = nullptr;
     QTRY_VERIFY((ask = app.dialog(QStringLiteral("overwrite_dialog"))));
     QCOMPARE(ask->windowTitle(), QStringLiteral("文件「b.md」已在别处修改，是否覆盖？"));
-    App::press(ask, answer);
+    AppUnderTest::press(ask, answer);
     if (answer == QStringLiteral("覆盖")) {
         app.expectSaved();
         QCOMPARE(contentOf(post(QStringLiteral("b.md"))), QByteArray("mine"));
@@ -273,14 +273,14 @@ void TestPostOpener::unsavedTextIsReplacedOnlyWhenConfirmed()
 {
     QFETCH(QString, answer);
     writeFile(post(QStringLiteral("b.md")), "the post");
-    App app(m_blog->path());
+    AppUnderTest app(m_blog->path());
     app.type(QStringLiteral("unsaved words"));
-    KestView *browser = app.openBrowser();
+    PostBrowser *browser = app.openBrowser();
     app.openPost(browser, QStringLiteral("b.md"));
     AlertDialog *ask = nullptr;
     QTRY_VERIFY((ask = app.dialog(QStringLiteral("replace_text_dialog"))));
     QCOMPARE(ask->windowTitle(), QStringLiteral("当前内容尚未保存，是否替换？"));
-    App::press(ask, answer);
+    AppUnderTest::press(ask, answer);
     if (answer == QStringLiteral("替换")) {
         QTRY_COMPARE(app.text(), QStringLiteral("the post"));
         QCOMPARE(app.window.pageStack()->depth(), 1);
@@ -306,11 +306,11 @@ void TestPostOpener::unreadablePostIsNotOpened()
     QFETCH(QByteArray, content);
     QFETCH(QString, why);
     writeFile(post(QStringLiteral("bad.md")), content.isEmpty() ? QByteArray("x") : content);
-    App app(m_blog->path());
+    AppUnderTest app(m_blog->path());
     app.type(QStringLiteral("untouched"));
     app.save(QStringLiteral("kept"));
     app.expectSaved();
-    KestView *browser = app.openBrowser();
+    PostBrowser *browser = app.openBrowser();
     if (content.isEmpty())
         QFile::remove(post(QStringLiteral("bad.md")));
     app.openPost(browser, QStringLiteral("bad.md"));
@@ -325,20 +325,20 @@ void TestPostOpener::restartStillKnowsThePost()
 {
     writeFile(post(QStringLiteral("b.md")), "# Post b");
     {
-        App app(m_blog->path());
+        AppUnderTest app(m_blog->path());
         app.openPost(app.openBrowser(), QStringLiteral("b.md"));
         QTRY_COMPARE(app.text(), QStringLiteral("# Post b"));
         QCoreApplication::processEvents();
     }
     {
-        App app(m_blog->path());
+        AppUnderTest app(m_blog->path());
         QTRY_COMPARE(app.text(), QStringLiteral("# Post b"));
         QTRY_COMPARE(app.status(), QStringLiteral("b.md  ·  已保存  ·  字数 2  ·  约 1 分钟"));
         // The restored caret is not placed: typing starts at the top, as the toolbar does.
         app.type(QStringLiteral("x"));
         QCoreApplication::processEvents();
     }
-    App app(m_blog->path());
+    AppUnderTest app(m_blog->path());
     QTRY_COMPARE(app.text(), QStringLiteral("x# Post b"));
     QTRY_VERIFY(app.status().startsWith(QStringLiteral("b.md  ·  未保存")));
     app.save();
@@ -357,27 +357,27 @@ void TestPostOpener::cleanAndNewPostForgetThePost_data()
 void TestPostOpener::cleanAndNewPostForgetThePost()
 {
     QFETCH(bool, byNewPost);
-    App app(m_blog->path());
+    AppUnderTest app(m_blog->path());
     app.type(QStringLiteral("old"));
     app.save(QStringLiteral("old"));
     app.expectSaved();
     if (byNewPost)
         QTest::keyClick(app.workspace()->editor()->textField(), Qt::Key_N, Qt::ControlModifier);
     else
-        app.window.commands()->action(MarkdownType::clean)->trigger();
+        app.window.commands()->action(EditorAction::clean)->trigger();
     QCOMPARE(app.text(), QString());
     QVERIFY(app.status().startsWith(QStringLiteral("新草稿")));
     // Undo brings the text back as one step.
     QTest::keyClick(app.workspace()->editor()->textField(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(app.text(), QStringLiteral("old"));
-    app.window.commands()->action(MarkdownType::save)->trigger();
+    app.window.commands()->action(EditorAction::save)->trigger();
     QCOMPARE(app.dialog(QStringLiteral("save_dialog"))->findChild<QLineEdit *>()->text(),
              QString());
 }
 
 void TestPostOpener::removedPostIsWrittenAnewUnderItsName()
 {
-    App app(m_blog->path());
+    AppUnderTest app(m_blog->path());
     app.type(QStringLiteral("kept"));
     app.save(QStringLiteral("gone"));
     app.expectSaved();
@@ -391,7 +391,7 @@ void TestPostOpener::removedPostIsWrittenAnewUnderItsName()
 
 void TestPostOpener::anotherBlogFolderForgetsThePost()
 {
-    App app(m_blog->path());
+    AppUnderTest app(m_blog->path());
     app.type(QStringLiteral("text"));
     app.save(QStringLiteral("a"));
     app.expectSaved();
@@ -422,10 +422,10 @@ void TestPostOpener::rememberedPostIsNeverTakenAsAPath()
     QVERIFY(!OpenPost::fromSetting(setting));
     SettingsStore::instance().setValue(postKey, setting);
     SettingsStore::instance().setValue(draftKey, QStringLiteral("t"));
-    App app(m_blog->path());
+    AppUnderTest app(m_blog->path());
     QTRY_COMPARE(app.text(), QStringLiteral("t"));
     QVERIFY(app.status().startsWith(QStringLiteral("新草稿")));
-    app.window.commands()->action(MarkdownType::save)->trigger();
+    app.window.commands()->action(EditorAction::save)->trigger();
     QCOMPARE(app.dialog(QStringLiteral("save_dialog"))->findChild<QLineEdit *>()->text(),
              QString());
 }
@@ -434,10 +434,10 @@ void TestPostOpener::browserShowsWhichPostIsShown()
 {
     writeFile(post(QStringLiteral("a.md")), "A");
     writeFile(post(QStringLiteral("b.md")), "B");
-    App app(m_blog->path());
-    KestView *browser = app.openBrowser();
+    AppUnderTest app(m_blog->path());
+    PostBrowser *browser = app.openBrowser();
     QVERIFY(!browser->editAction()->isEnabled());
-    QSignalSpy shown(browser, &KestView::postShown);
+    QSignalSpy shown(browser, &PostBrowser::postShown);
     // The arrow keys move through the list and show each post.
     browser->list()->setFocus();
     QTest::keyClick(browser->list(), Qt::Key_Down);

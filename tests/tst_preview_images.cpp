@@ -1,7 +1,7 @@
 #include "image_test_server.h"
-#include "platform/image_loader.h"
-#include "platform/markdown_renderer.h"
-#include "platform/preview_images.h"
+#include "images/image_loader.h"
+#include "markdown/renderer.h"
+#include "preview/preview_images.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEventLoop>

@@ -1,5 +1,5 @@
-#include "desktop/image_link_rewriter.h"
-#include "desktop/rewritten_text.h"
+#include "preview/image_link_rewriter.h"
+#include "preview/rewritten_text.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,11 +1,11 @@
-#include "desktop/app.h"
-#include "desktop/content_view.h"
-#include "desktop/home_window.h"
-#include "desktop/markdown_text_input.h"
-#include "platform/alert_dialog.h"
-#include "platform/line_field.h"
-#include "platform/toast.h"
+#include "app/app.h"
+#include "app/app_window.h"
+#include "app/workspace.h"
+#include "editor/editor_pane.h"
 #include "test_fixtures.h"
+#include "ui/alert_dialog.h"
+#include "ui/line_field.h"
+#include "ui/toast.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -26,9 +26,9 @@ QByteArray contentOf(const QString &path)
 // The app's window, whose frame runs the save, and a fresh blog folder.
 struct Window {
     QTemporaryDir blog;
-    MyApp root;
-    MarkdownTextInput *editor = root.home()->contentView()->editor();
-    TextHolder &holder = root.home()->contentView()->controller();
+    App root;
+    EditorPane *editor = root.home()->workspace()->editor();
+    TextHolder &holder = root.home()->workspace()->holder();
     Toast *toast = root.toast();
 
     explicit Window(bool folderSet = true)

@@ -1,9 +1,9 @@
-#include "desktop/content_view.h"
-#include "desktop/markdown_text_input.h"
-#include "desktop/markdown_widget.h"
-#include "platform/markdown_view.h"
-#include "platform/text_field.h"
+#include "app/workspace.h"
+#include "editor/editor_pane.h"
+#include "preview/markdown_view.h"
+#include "preview/preview_pane.h"
 #include "test_fixtures.h"
+#include "ui/text_field.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
@@ -27,15 +27,15 @@ QString longPost()
 }
 
 // The workspace with a long post, shown at the window's usual size.
-struct Workspace {
-    ContentView view;
+struct ShownWorkspace {
+    Workspace view;
 
-    Workspace()
+    ShownWorkspace()
     {
         SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), longPost());
         view.resize(1400, 700);
         view.show();
-        QTRY_COMPARE(view.controller().text(), longPost());
+        QTRY_COMPARE(view.holder().text(), longPost());
     }
 
     TextField *editor() { return view.editor()->textField(); }
@@ -55,13 +55,13 @@ struct Workspace {
     qreal editorTopOf(const QString &text)
     {
         QTextCursor cursor(editor()->document());
-        cursor.setPosition(int(view.controller().text().indexOf(text)));
+        cursor.setPosition(int(view.holder().text().indexOf(text)));
         return editor()->cursorRect(cursor).top();
     }
     void scrollEditorTo(const QString &text)
     {
         QTextCursor cursor(editor()->document());
-        cursor.setPosition(int(view.controller().text().indexOf(text)));
+        cursor.setPosition(int(view.holder().text().indexOf(text)));
         const int line = editor()->document()->findBlock(cursor.position()).blockNumber();
         editor()->verticalScrollBar()->setValue(line);
     }
@@ -93,7 +93,7 @@ void TestScrollSync::editorScrollBringsItsTopBlockToTheSameHeight_data()
 void TestScrollSync::editorScrollBringsItsTopBlockToTheSameHeight()
 {
     QFETCH(QString, heading);
-    Workspace workspace;
+    ShownWorkspace workspace;
     workspace.scrollEditorTo(QStringLiteral("## ") + heading + QLatin1Char('\n'));
     const qreal editorTop =
         workspace.editorTopOf(QStringLiteral("## ") + heading + QLatin1Char('\n'));
@@ -104,10 +104,10 @@ void TestScrollSync::editorScrollBringsItsTopBlockToTheSameHeight()
 
 void TestScrollSync::caretInAnotherBlockBringsThatBlock()
 {
-    Workspace workspace;
+    ShownWorkspace workspace;
     const QString code = QStringLiteral("int code90 = 90;");
     QTextCursor cursor = workspace.editor()->textCursor();
-    cursor.setPosition(int(workspace.view.controller().text().indexOf(code)) + 3);
+    cursor.setPosition(int(workspace.view.holder().text().indexOf(code)) + 3);
     workspace.editor()->setTextCursor(cursor);
     const int previewHeight = workspace.preview()->viewport()->height();
     QTRY_VERIFY(workspace.previewTopOf(code) >= 0 && workspace.previewTopOf(code) < previewHeight);
@@ -115,7 +115,7 @@ void TestScrollSync::caretInAnotherBlockBringsThatBlock()
 
 void TestScrollSync::handScrollOfThePreviewIsLeftAlone()
 {
-    Workspace workspace;
+    ShownWorkspace workspace;
     workspace.scrollEditorTo(QStringLiteral("## Section 30\n"));
     QTRY_VERIFY(workspace.preview()->verticalScrollBar()->value() > 0);
     const int editorScroll = workspace.editor()->verticalScrollBar()->value();
@@ -133,7 +133,7 @@ void TestScrollSync::handScrollOfThePreviewIsLeftAlone()
 // preview to the end of the post.
 void TestScrollSync::restoredPostOpensAtItsTop()
 {
-    Workspace workspace;
+    ShownWorkspace workspace;
     QCOMPARE(workspace.editor()->textCursor().position(), 0);
     QTRY_VERIFY(workspace.previewTopOf(QStringLiteral("Section 120")) > -1e9);
     QCoreApplication::processEvents();

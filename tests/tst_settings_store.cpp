@@ -1,5 +1,5 @@
+#include "base/settings_store.h"
 #include "file_system_fixtures.h"
-#include "platform/settings_store.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/string_scanner.h"
+#include "markdown/string_scanner.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "platform/styled_run.h"
+#include "markdown/styled_run.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "platform/line_field.h"
-#include "platform/text_field.h"
+#include "ui/line_field.h"
+#include "ui/text_field.h"
 
 #include <QLineEdit>
 #include <QRandomGenerator>

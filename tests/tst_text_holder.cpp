@@ -1,4 +1,4 @@
-#include "platform/text_holder.h"
+#include "ui/text_holder.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "desktop/word_count.h"
+#include "editor/word_count.h"
 
 #include <QRandomGenerator>
 #include <QTest>

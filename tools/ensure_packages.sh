@@ -4,7 +4,7 @@
 set -euo pipefail
 
 KEST_PACKAGES=(
-    g++ cmake ninja-build
+    g++ cmake ninja-build pkgconf
     qt6-base-dev libgl-dev qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n
     libmd4c-dev fonts-material-design-icons-iconfont fonts-noto-cjk
     dpkg-dev file desktop-file-utils appstream

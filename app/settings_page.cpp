@@ -1,0 +1,68 @@
+#include "app/settings_page.h"
+
+#include "base/report_unhandled.h"
+#include "base/settings_store.h"
+#include "ui/app_bar.h"
+#include "ui/icons.h"
+#include "ui/line_field.h"
+#include "ui/page_stack.h"
+#include "ui/theme.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString pathKey = QStringLiteral("kest_path");
+}
+
+SettingsPage::SettingsPage(QWidget *parent)
+    : QWidget(parent), m_pathHolder(new TextHolder(this)),
+      m_field(new LineField(m_pathHolder, this)),
+      m_save(new QPushButton(QStringLiteral("保存"), this))
+{
+    m_field->setObjectName(QStringLiteral("path_field"));
+    m_field->setLabel(QStringLiteral("博客文档地址"));
+    m_field->setHint(QStringLiteral("请输入文档地址"));
+    m_field->setLeadingIcon(Icons::icon(Icons::Glyph::folderOpen));
+    m_field->setUnderlined(true);
+
+    m_save->setObjectName(QStringLiteral("save_path_button"));
+    m_save->setFlat(true);
+    m_save->setCursor(Qt::PointingHandCursor);
+    m_save->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; padding: 8px 16px; border: none; }"
+                       "QPushButton:hover { background: rgba(103, 58, 183, 20); }")
+            .arg(QColor::fromRgba(Theme::primaryRgb).name()));
+    connect(m_save, &QPushButton::clicked, this, &SettingsPage::savePath);
+
+    auto *content = new QVBoxLayout;
+    content->setContentsMargins(8, 8, 8, 8);
+    content->addWidget(m_field);
+    content->addWidget(m_save, 0, Qt::AlignHCenter);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new AppBar(QStringLiteral("应用设置"), this));
+    layout->addLayout(content);
+    layout->addStretch(1);
+
+    loadPath();
+}
+
+void SettingsPage::loadPath()
+{
+    SettingsStore::obtain(this, [this](SettingsStore &store) {
+        if (const auto path = store.value(pathKey))
+            m_pathHolder->setText(*path);
+    });
+}
+
+void SettingsPage::savePath()
+{
+    SettingsStore::obtain(this, [this](SettingsStore &store) {
+        store.setValue(pathKey, m_pathHolder->text());
+        if (PageStack *stack = PageStack::of(this))
+            stack->pop();
+    });
+}

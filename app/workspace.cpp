@@ -1,0 +1,105 @@
+#include "app/workspace.h"
+
+#include "base/settings_store.h"
+#include "editor/editor_pane.h"
+#include "editor/status_line.h"
+#include "posts/post_session.h"
+#include "preview/preview_pane.h"
+#include "preview/scroll_sync.h"
+#include "ui/theme.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+const QString draftKey = QStringLiteral("kest_tmp");
+
+QList<EditorAction> everyAction()
+{
+    return QList<EditorAction>(std::begin(allEditorActions), std::end(allEditorActions));
+}
+
+} // namespace
+
+Workspace::Workspace(QWidget *parent)
+    : QWidget(parent), m_holder(new TextHolder(this)), m_divider(Theme::hairline(this)),
+      m_previewArea(new QWidget(this)), m_preview(new PreviewPane(m_previewArea)),
+      m_session(new PostSession(this)),
+      m_status(new StatusLine([this](const QString &text) { return standingOf(text); }, this))
+{
+    restoreDraft();
+    connect(m_holder, &TextHolder::changed, this, &Workspace::saveDraft);
+
+    m_editor = new EditorPane([this](const QString &text) { showText(text); }, m_markdownText,
+                              Qt::LeftToRight, everyAction(), m_holder, this);
+    connect(m_session, &PostSession::changed, m_status, &StatusLine::refresh);
+    new ScrollSync(m_editor->textField(), m_preview);
+
+    m_previewArea->setObjectName(QStringLiteral("preview_area"));
+    m_preview->setLook(PreviewLook::light);
+    auto *previewLayout = new QVBoxLayout(m_previewArea);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->addWidget(m_preview, 0, Qt::AlignTop | Qt::AlignHCenter);
+}
+
+StatusLine::Standing Workspace::standingOf(const QString &text) const
+{
+    const auto &post = m_session->post();
+    return {post ? post->fileName : QString(), m_session->isSaved(text)};
+}
+
+bool Workspace::holdsUnsavedText() const
+{
+    const QString &text = m_holder->text();
+    return !text.isEmpty() && !m_session->isSaved(text);
+}
+
+void Workspace::resizeEvent(QResizeEvent *)
+{
+    const int half = (width() - 1) / 2;
+    m_editor->setGeometry(0, 0, half, height() - StatusLine::height);
+    m_status->setGeometry(0, height() - StatusLine::height, half, StatusLine::height);
+    m_divider->setGeometry(half, 0, 1, height());
+    m_previewArea->setGeometry(half + 1, 0, width() - half - 1, height());
+}
+
+void Workspace::restoreDraft()
+{
+    SettingsStore::obtain(this, [this](SettingsStore &store) {
+        if (const auto draft = store.value(draftKey))
+            showWholeText([this, &draft] { m_holder->setText(*draft); });
+        m_session->restore(store, m_holder->text());
+    });
+}
+
+void Workspace::saveDraft()
+{
+    SettingsStore::obtain(
+        this, [this](SettingsStore &store) { store.setValue(draftKey, m_holder->text()); });
+}
+
+// A restored or opened text shows its pictures at once; a typed one only once an address stands.
+void Workspace::showWholeText(const std::function<void()> &setText)
+{
+    m_settingWholeText = true;
+    setText();
+    m_settingWholeText = false;
+}
+
+void Workspace::showText(const QString &text)
+{
+    if (!m_settingWholeText)
+        m_preview->noteTypedChange();
+    m_markdownText = text;
+    m_preview->setData(m_markdownText);
+    m_status->showText(m_markdownText);
+}
+
+void Workspace::openPost(const QString &folder, const QString &fileName, const PostFile::Post &post)
+{
+    m_session->remember(folder, fileName, post.stamp, post.text);
+    showWholeText([this, &post] {
+        m_holder->setValue({post.text, TextSelection::collapsed(0), TextRange{}});
+    });
+    m_preview->scrollToTop();
+}

@@ -1,0 +1,225 @@
+#include "base/settings_store.h"
+
+#include "base/atomic_file.h"
+#include "base/report_unhandled.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QString &configuredPath()
+{
+    static QString path;
+    return path;
+}
+
+std::optional<SettingsStore::Entries> parseEntries(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    SettingsStore::Entries entries;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        // A value of another type is not ours to interpret; readers treat it as absent.
+        if (it.value().isString())
+            entries.insert(it.key(), it.value().toString());
+    }
+    return entries;
+}
+
+QByteArray serialize(const SettingsStore::Entries &entries)
+{
+    QJsonObject object;
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        object.insert(it.key(), it.value());
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+void SettingsStore::useFile(const QString &path)
+{
+    configuredPath() = path;
+}
+
+QString SettingsStore::filePath()
+{
+    if (!configuredPath().isEmpty())
+        return configuredPath();
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/settings.json");
+}
+
+void SettingsStore::obtain(QObject *context, std::function<void(SettingsStore &)> ready)
+{
+    QTimer::singleShot(0, context, [ready = std::move(ready)] { ready(instance()); });
+}
+
+SettingsStore &SettingsStore::instance()
+{
+    static SettingsStore *store = [] {
+        auto *created = new SettingsStore(filePath());
+        // Flush while the application object still exists, before statics are torn down.
+        if (auto *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, created, &SettingsStore::flush);
+        std::atexit([] { delete store; });
+        return created;
+    }();
+    return *store;
+}
+
+SettingsStore::SettingsStore(QString path) : m_path(std::move(path))
+{
+    load();
+    m_writer = std::thread([this] { runWriter(); });
+}
+
+SettingsStore::~SettingsStore()
+{
+    flush();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_writer.join();
+}
+
+void SettingsStore::load()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    std::optional<Entries> entries;
+    if (file.open(QIODevice::ReadOnly))
+        entries = parseEntries(file.readAll());
+    file.close();
+    if (entries) {
+        m_entries = std::move(*entries);
+        return;
+    }
+    // Keep what we could not read for the user to recover, and start empty.
+    const QString aside = m_path + QStringLiteral(".unreadable-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    if (QFile::rename(m_path, aside)) {
+        reportUnhandled(QStringLiteral("settings file could not be read; kept as ") + aside);
+        return;
+    }
+    m_persistent = false;
+    reportUnhandled(QStringLiteral("settings file could not be read nor moved aside; changes "
+                                   "will not be saved: ") +
+                    m_path);
+}
+
+std::optional<QString> SettingsStore::value(const QString &key) const
+{
+    const auto it = m_entries.constFind(key);
+    if (it == m_entries.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void SettingsStore::setValue(const QString &key, const QString &value)
+{
+    m_entries.insert(key, value);
+    if (m_persistent) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending =
+                m_entries; // shares the strings; the worker copies nothing it does not write
+            m_gaveUp = false;
+        }
+        m_wake.notify_one();
+    }
+    emit valueSet(key);
+}
+
+void SettingsStore::flush()
+{
+    std::unique_lock lock(m_mutex);
+    if (isDurable() || m_gaveUp)
+        return;
+    // The attempt after the one under way, if any, is the last one waited for.
+    const quint64 lastAttempt = m_attemptsStarted + 1;
+    m_attemptNow = true;
+    m_wake.notify_one();
+    m_idle.wait(lock, [&] { return isDurable() || m_attemptsFinished >= lastAttempt; });
+    if (isDurable())
+        return;
+    m_gaveUp = true;
+    reportUnhandled(QStringLiteral("settings could not be written to ") + m_path +
+                    QStringLiteral("; giving up on the latest changes: ") + m_lastFailure);
+}
+
+void SettingsStore::runWriter()
+{
+    using namespace std::chrono_literals;
+    constexpr std::chrono::milliseconds firstBackoff = 1s;
+    constexpr std::chrono::milliseconds longestBackoff = 60s;
+    // How long to wait after a failure before trying again; 0 while writes succeed.
+    std::chrono::milliseconds backoff = 0ms;
+    std::unique_lock lock(m_mutex);
+    while (waitForNextAttempt(lock, backoff)) {
+        Entries snapshot = std::move(*m_pending);
+        m_pending.reset();
+        m_writing = true;
+        m_attemptNow = false;
+        ++m_attemptsStarted;
+        lock.unlock();
+        std::optional<QString> failure = writeSnapshot(snapshot);
+        if (!failure)
+            snapshot.clear(); // drop our references while not holding the lock
+        lock.lock();
+        m_writing = false;
+        ++m_attemptsFinished;
+        if (failure) {
+            if (backoff == 0ms)
+                reportFailure(*failure);
+            backoff = std::clamp(backoff * 2, firstBackoff, longestBackoff);
+            m_lastFailure = *failure;
+            if (!m_pending) // a newer state replaces this one at the next attempt
+                m_pending = std::move(snapshot);
+        } else {
+            backoff = 0ms;
+            m_gaveUp = false;
+        }
+        m_idle.notify_all();
+    }
+}
+
+bool SettingsStore::waitForNextAttempt(std::unique_lock<std::mutex> &lock,
+                                       std::chrono::milliseconds backoff)
+{
+    if (backoff.count() == 0)
+        m_wake.wait(lock, [this] { return m_pending || m_stopping; });
+    else
+        m_wake.wait_for(lock, backoff, [this] { return m_attemptNow || m_stopping; });
+    return !m_stopping && m_pending;
+}
+
+std::optional<QString> SettingsStore::writeSnapshot(const Entries &snapshot)
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    return AtomicFile::replace(m_path, serialize(snapshot));
+}
+
+void SettingsStore::reportFailure(const QString &reason)
+{
+    reportUnhandled(QStringLiteral("settings could not be written to ") + m_path +
+                    QStringLiteral(" (will try again): ") + reason);
+    QMetaObject::invokeMethod(
+        this, [this, reason] { emit saveFailed(reason); }, Qt::QueuedConnection);
+}

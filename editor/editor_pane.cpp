@@ -1,0 +1,179 @@
+#include "editor/editor_pane.h"
+
+#include "base/report_unhandled.h"
+#include "editor/find_bar.h"
+#include "editor/heading_chooser.h"
+#include "ui/scroll_row.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int toolbarHeight = 44;
+constexpr int iconSize = 24;
+constexpr int entryPadding = 10;
+constexpr QRgb hintRgb = 0x7F3F3D56;
+
+} // namespace
+
+EditorPane::EditorPane(ChangeCallback onTextChange, const QString &initialText,
+                       Qt::LayoutDirection textDirection, const QList<EditorAction> &actions,
+                       TextHolder *controller, QWidget *parent)
+    : QWidget(parent), m_onTextChange(std::move(onTextChange)), m_holder(controller)
+{
+    m_holder->setText(initialText);
+    // Connected before the field binds itself, so the workspace and this editor hear of a change
+    // before the field shows it.
+    connect(m_holder, &TextHolder::changed, this, &EditorPane::rememberChange);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildToolbar(actions));
+    QWidget *divider = Theme::hairline(this);
+    divider->setFixedHeight(1);
+    layout->addWidget(divider);
+    buildTextField(textDirection);
+    m_findBar = new FindBar(m_field, m_holder, this);
+    layout->addWidget(m_findBar);
+    layout->addWidget(m_field, 1);
+    setFocusProxy(m_field);
+}
+
+void EditorPane::rememberChange()
+{
+    if (m_holder->selection().baseOffset != -1)
+        m_selection = m_holder->selection();
+    m_onTextChange(m_holder->text());
+}
+
+void EditorPane::onTap(EditorAction type, int headingLevel)
+{
+    if (QAction *command = m_commands ? m_commands(type, headingLevel) : nullptr)
+        command->trigger();
+    else
+        run(type, headingLevel);
+}
+
+void EditorPane::run(EditorAction type, int headingLevel)
+{
+    switch (type) {
+    case EditorAction::save:
+    case EditorAction::files:
+    case EditorAction::config:
+        emit commandRequested(type);
+        return;
+    case EditorAction::clean:
+        m_holder->clear();
+        break;
+    default:
+        applyFormatting(type, headingLevel);
+    }
+    m_field->setFocus();
+}
+
+void EditorPane::bindCommands(CommandLookup lookup)
+{
+    m_commands = std::move(lookup);
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (const QAction *command = m_commands(it.key(), 1))
+            it.value()->setToolTip(command->toolTip());
+    }
+    for (int level = 1; level <= headingLevels; ++level) {
+        if (const QAction *command = m_commands(EditorAction::title, level))
+            m_headingChooser->setLevelToolTip(level, command->toolTip());
+    }
+}
+
+// Works on the text the field shows, in which the selection's offsets count: it differs from the
+// holder's only for a restored draft whose line breaks the field cannot hold as they are.
+void EditorPane::applyFormatting(EditorAction type, int headingLevel)
+{
+    const int base = m_selection.baseOffset;
+    const int extent = m_selection.extentOffset;
+    const ResultMarkdown result =
+        FormatMarkdown::convertToMarkdown(type, m_field->shownText(), base, extent, headingLevel);
+    TextEditingValue next = m_holder->value();
+    next.text = result.newText;
+    next.selection = TextSelection::collapsed(qMin(base, extent) + result.insertedLength);
+    m_holder->setValue(std::move(next));
+    if (base != extent)
+        return;
+    const int cursor = m_holder->selection().end() - result.replaceCursorIndex;
+    m_holder->setSelection(TextSelection::collapsed(cursor));
+}
+
+void EditorPane::tapFromToolbar(EditorAction type, int headingLevel)
+{
+    // The edge of event handling: a refused action changes nothing and is only reported.
+    try {
+        onTap(type, headingLevel);
+    } catch (const std::exception &failure) {
+        reportUnhandled(failure);
+    }
+}
+
+QWidget *EditorPane::buildToolbar(const QList<EditorAction> &actions)
+{
+    auto *entries = new QWidget;
+    auto *row = new QHBoxLayout(entries);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    for (EditorAction type : actions) {
+        if (type == EditorAction::title)
+            row->addWidget(buildHeadingChooser());
+        else
+            row->addWidget(buildActionEntry(type));
+    }
+    auto *toolbar = new ScrollRow(toolbarHeight, entries, this);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    return toolbar;
+}
+
+QWidget *EditorPane::buildActionEntry(EditorAction type)
+{
+    auto *entry = new QToolButton;
+    entry->setObjectName(EditorActions::key(type));
+    entry->setIcon(Icons::icon(EditorActions::icon(type)));
+    entry->setIconSize(QSize(iconSize, iconSize));
+    entry->setFixedSize(iconSize + 2 * entryPadding, iconSize + 2 * entryPadding);
+    entry->setAutoRaise(true);
+    entry->setFocusPolicy(Qt::NoFocus);
+    connect(entry, &QToolButton::clicked, this, [this, type] { tapFromToolbar(type); });
+    m_entries.insert(type, entry);
+    return entry;
+}
+
+HeadingChooser *EditorPane::buildHeadingChooser()
+{
+    m_headingChooser = new HeadingChooser;
+    connect(m_headingChooser, &HeadingChooser::levelChosen, this,
+            [this](int level) { tapFromToolbar(EditorAction::title, level); });
+    return m_headingChooser;
+}
+
+void EditorPane::buildTextField(Qt::LayoutDirection textDirection)
+{
+    m_field = new TextField(m_holder, this);
+    m_field->setObjectName(QStringLiteral("markdown_field"));
+    m_field->setPlaceholderText(QStringLiteral("请输入..."));
+    m_field->setLayoutDirection(textDirection);
+    m_field->setFrameShape(QFrame::NoFrame);
+    m_field->setCaretColor(QColor::fromRgba(Theme::primaryRgb));
+    m_field->setCaretWidth(2);
+    m_field->document()->setDocumentMargin(0);
+    m_field->setInsets(QMargins(10, 15, 10, 15));
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(hintRgb));
+    palette.setColor(QPalette::Base, QColor::fromRgba(Theme::canvasRgb));
+    m_field->setPalette(palette);
+}

@@ -1,0 +1,40 @@
+#include "editor/status_line.h"
+
+#include "ui/theme.h"
+
+StatusLine::StatusLine(StandingOf standingOf, QWidget *parent)
+    : QLabel(parent), m_standingOf(std::move(standingOf))
+{
+    setObjectName(QStringLiteral("status_line"));
+    setFixedHeight(height);
+    setContentsMargins(10, 0, 10, 0);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(Theme::secondaryTextRgb));
+    setPalette(palette);
+    QFont font = this->font();
+    font.setPixelSize(12);
+    setFont(font);
+    refresh();
+}
+
+void StatusLine::showText(const QString &text)
+{
+    m_text = text;
+    m_count.update(text);
+    refresh();
+}
+
+void StatusLine::refresh()
+{
+    const Standing standing = m_standingOf(m_text);
+    setText(describe(standing.postName, standing.saved, m_count.value()));
+}
+
+QString StatusLine::describe(const QString &postName, bool saved, qsizetype units)
+{
+    const QString separator = QStringLiteral("  ·  ");
+    return (postName.isEmpty() ? QStringLiteral("新草稿") : postName) + separator +
+           (saved ? QStringLiteral("已保存") : QStringLiteral("未保存")) + separator +
+           QStringLiteral("字数 %1").arg(units) + separator +
+           QStringLiteral("约 %1 分钟").arg(WordCount::readingMinutes(units));
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "base/utf8_text.h"
+#include "markdown/block_scanner.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// The parsed text: md4c's callbacks recorded as a compact byte string of operations, cut into
+// top-level elements. Two elements with equal bytes are written identically, so comparing bytes
+// tells which elements of the shown document are still right.
+
+// `omitted` ends an element whose source was parsed only in part; its number says how many bytes
+// of source were left out.
+enum class Op : unsigned char {
+    enterBlock,
+    leaveBlock,
+    enterSpan,
+    leaveSpan,
+    text,
+    image,
+    omitted
+};
+
+// Where a top-level element's source lies in the text, in UTF-16 units: [begin, end).
+struct SourceRange {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    bool operator==(const SourceRange &) const = default;
+};
+
+struct ParsedText {
+    std::string ops;
+    std::vector<size_t> elementEnds;  // element i spans [end of i - 1, end of i)
+    std::vector<SourceRange> sources; // one per element
+
+    [[nodiscard]] size_t elementCount() const { return elementEnds.size(); }
+    [[nodiscard]] std::string_view element(size_t i) const
+    {
+        const size_t begin = i == 0 ? 0 : elementEnds[i - 1];
+        return std::string_view(ops).substr(begin, elementEnds[i] - begin);
+    }
+};
+
+class OpReader
+{
+public:
+    explicit OpReader(std::string_view ops) : m_ops(ops) {}
+
+    [[nodiscard]] bool atEnd() const { return m_at >= m_ops.size(); }
+    Op op() { return Op(m_ops[m_at++]); }
+    unsigned type() { return static_cast<unsigned char>(m_ops[m_at++]); }
+    uint32_t number()
+    {
+        uint32_t value;
+        std::memcpy(&value, m_ops.data() + m_at, 4);
+        m_at += 4;
+        return value;
+    }
+    std::string_view bytes()
+    {
+        const uint32_t length = number();
+        const std::string_view bytes = m_ops.substr(m_at, length);
+        m_at += length;
+        return bytes;
+    }
+
+private:
+    std::string_view m_ops;
+    size_t m_at = 0;
+};
+
+// Which elements an update replaced: the old elements [first, oldEnd) gave way to the new
+// elements [first, newEnd). The elements before `first` are unchanged; those after the change are
+// byte-identical to the old ones at the same distance from the end.
+struct ParseChange {
+    size_t first = 0;
+    size_t oldEnd = 0;
+    size_t newEnd = 0;
+    bool operator==(const ParseChange &) const = default;
+};
+
+// The recorded parse of a text that changes a little at a time (GitHub dialect, by md4c).
+//
+// An update parses again only from the last top-level element before the edit where a parse can
+// start afresh, to the first element after it where the new parse agrees with the old one again:
+// same bytes from there on, nothing open before it. A keystroke costs what it changes; an edit
+// that changes a link reference definition, which links anywhere may use, parses everything.
+// An element of several hundred KB is parsed only up to its head, where that can be done apart
+// from the rest, and ends with `Op::omitted`: the preview shows no more of it, and md4c's inline
+// pass over one huge paragraph would take a tenth of a second or more per keystroke.
+class MarkdownRecording
+{
+public:
+    [[nodiscard]] const ParsedText &parsed() const { return m_parsed; }
+    [[nodiscard]] const QString &text() const { return m_text; }
+
+    // Brings the parse up to date with `text`. The parse afterwards equals `parse(text)`.
+    ParseChange update(const QString &text);
+
+    // The parse of `text` from scratch.
+    [[nodiscard]] static ParsedText parse(const QString &text);
+
+private:
+    // Where an element's source lies in `m_utf8`, and what a parse starting there needs to know.
+    struct Span {
+        size_t begin = 0;
+        size_t end = 0;
+        bool startsClean = false;
+        bool offsetSensitive = false;
+    };
+
+    // An edit in UTF-8 bytes, and in UTF-16 units.
+    struct Edit {
+        size_t begin = 0;
+        size_t removed = 0;
+        size_t inserted = 0;
+        TextEdit text;
+    };
+
+    void parseAll();
+    ParseChange parseAllAgain();
+    ParseChange parseAround(const Edit &edit);
+    [[nodiscard]] size_t utf8Offset(qsizetype offset16) const;
+    [[nodiscard]] std::optional<size_t> restartElement(size_t editBegin,
+                                                       qsizetype editBegin16) const;
+    [[nodiscard]] qsizetype lineBreakAfter(qsizetype at) const;
+    [[nodiscard]] size_t lastOffsetSensitiveElement() const;
+    void takeDefinitions();
+    bool recordElements(size_t from, size_t to,
+                        const std::vector<MarkdownBlockScanner::Element> &elements,
+                        ParsedText &out);
+    [[nodiscard]] bool headOnly(const std::vector<MarkdownBlockScanner::Element> &elements,
+                                size_t i) const;
+    bool recordHead(const MarkdownBlockScanner::Element &element, size_t next, ParsedText &out);
+    [[nodiscard]] static size_t headLength(std::string_view source);
+    [[nodiscard]] std::optional<std::string_view> md4cInput(size_t from, size_t to);
+    bool recordPart(size_t from, size_t to, ParsedText &out);
+    void recordInput(std::string_view original, ParsedText &out);
+
+    QString m_text;
+    size_t m_textSize8 = 0; // its length in UTF-8
+    bool m_parsedOnce = false;
+    bool m_scannerAgrees = true; // the scanner found md4c's elements
+    ParsedText m_parsed;
+    std::vector<Span> m_spans; // one per element
+    size_t m_offsetSensitiveCount = 0;
+    std::vector<MarkdownBlockScanner::Definition> m_definitions; // in the order of the text
+    std::string m_definitionsText;
+    bool m_definitionsStandAlone = true;
+    // The part of the text being parsed in UTF-8, from `m_partOffset` on, and what md4c reads;
+    // kept between parses so that a keystroke allocates nothing large.
+    std::string m_part;
+    size_t m_partOffset = 0;
+    std::string m_parsedBuffer;
+    std::string m_originalBuffer;
+};

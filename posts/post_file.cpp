@@ -1,0 +1,166 @@
+#include "posts/post_file.h"
+
+#include "base/atomic_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void fail(const QString &description)
+{
+    throw std::runtime_error(description.toUtf8().toStdString());
+}
+
+// `errorNumber` is errno as the failing call left it.
+[[noreturn]] void failBecause(const QString &what, int errorNumber)
+{
+    fail(what + QStringLiteral(": ") +
+         QString::fromStdString(std::generic_category().message(errorNumber)));
+}
+
+// Shown names greatest first by UTF-16 code units; names shown alike keep a fixed order.
+bool shownGreaterFirst(const PostFile::Entry &left, const PostFile::Entry &right)
+{
+    const QString &a = left.name;
+    const QString &b = right.name;
+    if (a != b)
+        return std::lexicographical_compare(b.utf16(), b.utf16() + b.size(), a.utf16(),
+                                            a.utf16() + a.size());
+    return right.rawName < left.rawName;
+}
+
+// The file's path as the file system takes it: the folder's encoded name and the raw file name,
+// which need not be valid in any encoding.
+QByteArray rawPath(const QString &folder, const QByteArray &rawName)
+{
+    return QFile::encodeName(folder) + '/' + rawName;
+}
+
+PostFile::Stamp stampOf(const struct stat &info)
+{
+    return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+bool isRegularFile(const QByteArray &path)
+{
+    struct stat info;
+    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+std::optional<QString> PostFile::nameProblem(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("文件名不能为空");
+    // A separator would put the post where the post browser never looks.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QStringLiteral("文件名不能包含路径分隔符");
+    return std::nullopt;
+}
+
+QString PostFile::fileName(const QString &name)
+{
+    const bool hasExtension = name.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive);
+    return name + (hasExtension ? QString() : QStringLiteral(".md"));
+}
+
+QString PostFile::path(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + fileName(name);
+}
+
+std::optional<PostFile::Stamp> PostFile::stamp(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return stampOf(info);
+}
+
+PostFile::TooLarge::TooLarge(const QString &description, qint64 size)
+    : std::runtime_error(description.toStdString()), bytes(size)
+{
+}
+
+std::optional<QString> PostFile::folderProblem(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return QStringLiteral("博客文件夹不存在：") + folder;
+    if (!info.isDir())
+        return QStringLiteral("博客文档地址不是文件夹：") + folder;
+    return std::nullopt;
+}
+
+PostFile::Stamp PostFile::write(const QString &path, const QString &text)
+{
+    if (const auto failure = AtomicFile::replace(path, text.toUtf8()))
+        fail(QStringLiteral("保存失败：") + *failure);
+    return stamp(path).value_or(Stamp{});
+}
+
+QList<PostFile::Entry> PostFile::listPosts(const QString &folder)
+{
+    // Listed by hand: Qt's listing decodes names, and a name that is not valid UTF-8 no longer
+    // leads back to its file.
+    const QString listing = QStringLiteral("cannot list the blog folder ") + folder;
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(QFile::encodeName(folder).constData()),
+                                                   ::closedir);
+    if (const int error = errno; !dir)
+        failBecause(listing, error);
+    QList<Entry> posts;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir.get());
+        if (!entry)
+            break;
+        const QByteArray rawName(entry->d_name);
+        // Hidden files are posts too; links count as what they point to.
+        if (rawName != "." && rawName != ".." && isRegularFile(rawPath(folder, rawName)))
+            posts.append({QString::fromUtf8(rawName), rawName});
+    }
+    if (const int error = errno; error != 0)
+        failBecause(listing, error);
+    std::sort(posts.begin(), posts.end(), shownGreaterFirst);
+    return posts;
+}
+
+PostFile::Post PostFile::read(const QString &folder, const Entry &post)
+{
+    const QString shownPath = folder + QLatin1Char('/') + post.name;
+    // Not blocking: a pipe put where a post was must not hold the reader for ever.
+    const int handle =
+        ::open(rawPath(folder, post.rawName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (handle < 0)
+        failBecause(QStringLiteral("无法读取 ") + shownPath, errno);
+    // Takes the handle over: it is closed with the file.
+    QFile file;
+    file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat info;
+    if (::fstat(handle, &info) != 0)
+        failBecause(QStringLiteral("无法读取 ") + shownPath, errno);
+    if (!S_ISREG(info.st_mode))
+        fail(shownPath + QStringLiteral(" 不是普通文件"));
+    if (info.st_size > maxPostBytes)
+        throw TooLarge(shownPath + QStringLiteral(" 过大（%1 MB）").arg(info.st_size >> 20),
+                       info.st_size);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(file.read(maxPostBytes + 1));
+    if (decoder.hasError())
+        fail(shownPath + QStringLiteral(" 不是有效的 UTF-8 文本"));
+    return {std::move(text), stampOf(info)};
+}

@@ -1,0 +1,109 @@
+#include "app/settings_page.h"
+#include "test_fixtures.h"
+#include "ui/app_bar.h"
+#include "ui/line_field.h"
+#include "ui/page_stack.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString pathKey = QStringLiteral("kest_path");
+
+// A config page opened over a home page, as the toolbar opens it.
+struct OpenedConfig {
+    PageStack stack{new QWidget};
+    QPointer<SettingsPage> view = new SettingsPage;
+
+    OpenedConfig()
+    {
+        stack.resize(800, 500);
+        stack.show();
+        stack.push(view);
+    }
+    QLineEdit *edit() const { return view->pathField()->lineEdit(); }
+};
+
+} // namespace
+
+class TestSettingsPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTemporarySettings(); }
+    void firstUseShowsLabelThenStoresAndCloses();
+    void savesExactlyWhatWasTyped_data();
+    void savesExactlyWhatWasTyped();
+    void backArrowStoresNothing();
+    void storedPathReplacesTextTypedBeforeLoading();
+};
+
+void TestSettingsPage::firstUseShowsLabelThenStoresAndCloses()
+{
+    OpenedConfig config;
+    QCOMPARE(config.view->findChild<AppBar *>()->title(), QStringLiteral("应用设置"));
+    QTest::qWait(0);
+    QCOMPARE(config.edit()->text(), QString());
+    QCOMPARE(config.edit()->placeholderText(), QStringLiteral("博客文档地址"));
+    config.edit()->setFocus();
+    QCOMPARE(config.edit()->placeholderText(), QStringLiteral("请输入文档地址"));
+    QVERIFY(config.view->pathField()->floatingLabel()->isVisible());
+    QTest::keyClicks(config.edit(), QStringLiteral("/home/me/blog"));
+    QCOMPARE(config.view->saveButton()->text(), QStringLiteral("保存"));
+    QTest::mouseClick(config.view->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(config.stack.depth(), 1);
+    QCOMPARE(SettingsStore::instance().value(pathKey), QStringLiteral("/home/me/blog"));
+
+    OpenedConfig reopened;
+    QTRY_COMPARE(reopened.edit()->text(), QStringLiteral("/home/me/blog"));
+}
+
+void TestSettingsPage::savesExactlyWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("empty field stores an empty path") << QString();
+    QTest::newRow("spaces kept") << QStringLiteral("  D:\\blog\\ ");
+}
+
+void TestSettingsPage::savesExactlyWhatWasTyped()
+{
+    QFETCH(QString, typed);
+    SettingsStore::instance().setValue(pathKey, QStringLiteral("before"));
+    OpenedConfig config;
+    QTRY_COMPARE(config.edit()->text(), QStringLiteral("before"));
+    config.edit()->selectAll();
+    QTest::keyClick(config.edit(), Qt::Key_Delete);
+    QTest::keyClicks(config.edit(), typed);
+    QTest::mouseClick(config.view->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(config.stack.depth(), 1);
+    QCOMPARE(SettingsStore::instance().value(pathKey), typed);
+}
+
+void TestSettingsPage::backArrowStoresNothing()
+{
+    SettingsStore::instance().setValue(pathKey, QStringLiteral("/kept"));
+    OpenedConfig config;
+    QTRY_COMPARE(config.edit()->text(), QStringLiteral("/kept"));
+    QTest::keyClicks(config.edit(), QStringLiteral("/changed"));
+    QTest::mouseClick(config.view->findChild<AppBar *>()->backButton(), Qt::LeftButton);
+    QCOMPARE(config.stack.depth(), 1);
+    QTRY_VERIFY(config.view.isNull());
+    QCOMPARE(SettingsStore::instance().value(pathKey), QStringLiteral("/kept"));
+}
+
+void TestSettingsPage::storedPathReplacesTextTypedBeforeLoading()
+{
+    SettingsStore::instance().setValue(pathKey, QStringLiteral("/stored"));
+    OpenedConfig config;
+    QTest::keyClicks(config.edit(), QStringLiteral("typed first"));
+    QTRY_COMPARE(config.edit()->text(), QStringLiteral("/stored"));
+}
+
+QTEST_MAIN(TestSettingsPage)
+#include "tst_settings_page.moc"

@@ -1,0 +1,293 @@
+#include "ui/text_field.h"
+
+#include "ui/text_binding.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+
+namespace {
+
+// Qt lays a paragraph out whole, and lays out again when the width changes: a text longer than
+// this is put in only once the field is shown at its real width.
+constexpr qsizetype longText = 64 * 1024;
+
+// Qt lays a paragraph out whole, then throws away what it worked out, and works it out again for
+// the whole paragraph each time it places the caret or paints: several passes over it per
+// keystroke. A paragraph longer than this keeps its layout, for one pass per keystroke.
+constexpr int keptLayoutLength = 16 * 1024;
+
+// The document separates blocks with U+2029; the holder's text uses line feeds.
+QString plainFromDocument(QString text)
+{
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+bool holdsUnkeptBreaks(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QChar::ParagraphSeparator);
+}
+
+bool isRedoKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Z &&
+           event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+bool isEnterKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// Whether an enabled action of `window` has the key of `event` as a shortcut.
+bool isWindowShortcut(const QWidget *window, const QKeyEvent *event)
+{
+    const QKeySequence pressed(event->keyCombination());
+    const QList<QAction *> actions = window->actions();
+    return std::any_of(actions.cbegin(), actions.cend(), [&pressed](const QAction *action) {
+        return action->isEnabled() && action->shortcuts().contains(pressed);
+    });
+}
+
+} // namespace
+
+TextField::TextField(TextHolder *holder, QWidget *parent)
+    : QPlainTextEdit(parent), m_caretColor(palette().color(QPalette::Text)),
+      m_caretBlink(new QTimer(this))
+{
+    setTabChangesFocus(false);
+    // Lines wrap at the field's width (Qt breaks a word longer than a line too), so the field
+    // never scrolls sideways: the last lines of a long text, laid out before the vertical scroll
+    // bar took its place, would otherwise bring a bar that scrolls a few pixels.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Qt's own caret takes the text colour; ours is drawn in paintEvent.
+    setCursorWidth(0);
+    const int flashTime = QApplication::cursorFlashTime();
+    m_caretBlink->setInterval(flashTime > 0 ? flashTime / 2 : 500);
+    connect(m_caretBlink, &QTimer::timeout, this, [this] {
+        m_caretOn = !m_caretOn;
+        viewport()->update();
+    });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextField::restartCaretBlink);
+    connect(document(), &QTextDocument::contentsChange, this, &TextField::takeDocumentChange);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextField::publishToHolder);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &TextField::publishToHolder);
+    m_binding = new TextBinding(holder, this,
+                                [this](const TextEditingValue &value) { showHolderValue(value); });
+    m_binding->showHolderValue();
+}
+
+// A key typed before a waiting text came goes into that text. The window's commands win over the
+// field's own editing keys (Ctrl+K would otherwise delete to the end of the line on X11 instead of
+// inserting a link).
+bool TextField::event(QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)
+        showWaitingHolderValue();
+    if (event->type() == QEvent::ShortcutOverride &&
+        isWindowShortcut(window(), static_cast<QKeyEvent *>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void TextField::keyPressEvent(QKeyEvent *event)
+{
+    if (isRedoKey(event)) {
+        redo();
+        return;
+    }
+    // Shift+Enter would insert a line separator inside the paragraph; the text knows only line
+    // feeds, so every Enter is a line break.
+    if (isEnterKey(event)) {
+        textCursor().insertText(QStringLiteral("\n"));
+        ensureCursorVisible();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+TextField::TopLine TextField::topLine() const
+{
+    const QTextBlock top = firstVisibleBlock();
+    if (!top.isValid())
+        return {0, 0};
+    return {top.position(), blockBoundingGeometry(top).translated(contentOffset()).top()};
+}
+
+void TextField::setCaretColor(const QColor &color)
+{
+    m_caretColor = color;
+    viewport()->update();
+}
+
+void TextField::setCaretWidth(int width)
+{
+    m_caretWidth = width;
+    viewport()->update();
+}
+
+void TextField::paintEvent(QPaintEvent *event)
+{
+    // Until a waiting text comes, the empty field would show its hint, as if the draft were gone.
+    if (m_holderValueWaits) {
+        QTimer::singleShot(0, this, &TextField::showWaitingHolderValue);
+        return;
+    }
+    QPlainTextEdit::paintEvent(event);
+    if (!m_caretOn || !hasFocus() || textCursor().hasSelection())
+        return;
+    QPainter painter(viewport());
+    const QRect line = cursorRect();
+    painter.fillRect(QRect(line.left(), line.top(), m_caretWidth, line.height()), m_caretColor);
+}
+
+void TextField::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    restartCaretBlink();
+}
+
+void TextField::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    m_caretBlink->stop();
+    m_caretOn = false;
+    viewport()->update();
+}
+
+void TextField::restartCaretBlink()
+{
+    if (!hasFocus())
+        return;
+    m_caretOn = true;
+    m_caretBlink->start();
+    viewport()->update();
+}
+
+void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdded)
+{
+    keepLayoutsOfLongParagraphs(position, position + charsAdded);
+    if (!m_binding || m_binding->isShowing())
+        return;
+    const int documentLength = document()->characterCount() - 1;
+    QTextCursor added(document());
+    added.setPosition(position);
+    added.setPosition(qMin(position + charsAdded, documentLength), QTextCursor::KeepAnchor);
+    const QString addedText = plainFromDocument(added.selectedText());
+    // Qt reports some changes (a first edit, a whole-document replacement) with ranges that
+    // include the document's closing block; then the whole text is taken instead.
+    const bool rangeFits = position + charsRemoved <= m_mirror.size() &&
+                           m_mirror.size() - charsRemoved + addedText.size() == documentLength;
+    bool changed;
+    if (rangeFits) {
+        changed = QStringView(m_mirror).mid(position, charsRemoved) != addedText;
+        if (changed)
+            m_mirror.replace(position, charsRemoved, addedText);
+    } else {
+        QString whole = plainFromDocument(document()->toRawText());
+        changed = whole != m_mirror;
+        m_mirror = std::move(whole);
+    }
+    // Layout and format changes come through here too; they are no edit of the user's.
+    if (changed)
+        publishToHolder();
+}
+
+// Qt reports a change before it lays out what changed, so a paragraph that grows long keeps its
+// layout from the layout that follows on.
+void TextField::keepLayoutsOfLongParagraphs(int from, int to)
+{
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (block.length() > keptLayoutLength)
+            block.layout()->setCacheEnabled(true);
+    }
+}
+
+void TextField::publishToHolder()
+{
+    // Until a waiting text comes, the field holds nothing newer than the holder.
+    if (m_binding && !m_holderValueWaits)
+        m_binding->publish({m_mirror, fieldSelection(), TextRange{}});
+}
+
+// A text that waited for the field to show comes once the field's first frame is painted.
+void TextField::showWaitingHolderValue()
+{
+    if (!m_holderValueWaits)
+        return;
+    m_holderValueWaits = false;
+    if (m_binding)
+        m_binding->showHolderValue();
+}
+
+void TextField::showHolderValue(const TextEditingValue &value)
+{
+    m_holderValueWaits = !isVisible() && value.text.size() > longText;
+    if (m_holderValueWaits)
+        return;
+    TextSelection wanted = value.selection;
+    if (value.text != m_mirror) {
+        const TextSelection before = fieldSelection();
+        int editStart = 0;
+        {
+            // Qt carries a caret that stands where text is inserted past that text. The passing
+            // move is no move of the user's and is not told: it would drag the preview along.
+            const QSignalBlocker quiet(this);
+            editStart = applySmallestEdit(value.text);
+        }
+        // Given without a selection (the draft restored at start-up), the text leaves such a
+        // caret before it, not at the end of a restored post.
+        if (!wanted.isValid() && before == TextSelection::collapsed(editStart))
+            wanted = before;
+        m_mirror = value.text;
+        // The document keeps line breaks only as block breaks: a carriage return (or a paragraph
+        // separator) in the holder's text is not kept as such. Mirror what the field really holds,
+        // so offsets stay in step; the user's next edit hands that text back.
+        if (m_mirror.size() != document()->characterCount() - 1 || holdsUnkeptBreaks(m_mirror))
+            m_mirror = plainFromDocument(document()->toRawText());
+    }
+    if (wanted.isValid() && wanted != fieldSelection()) {
+        QTextCursor cursor = textCursor();
+        const int length = int(m_mirror.size());
+        cursor.setPosition(qMin(wanted.baseOffset, length));
+        cursor.setPosition(qMin(wanted.extentOffset, length), QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+    }
+}
+
+int TextField::applySmallestEdit(const QString &target)
+{
+    const QString &current = m_mirror;
+    const qsizetype limit = qMin(current.size(), target.size());
+    qsizetype prefix = 0;
+    while (prefix < limit && current[prefix] == target[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < limit - prefix &&
+           current[current.size() - 1 - suffix] == target[target.size() - 1 - suffix])
+        ++suffix;
+
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.setPosition(int(prefix));
+    cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
+    cursor.insertText(target.mid(prefix, target.size() - suffix - prefix));
+    cursor.endEditBlock();
+    return int(prefix);
+}
+
+TextSelection TextField::fieldSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    return TextSelection{cursor.anchor(), cursor.position()};
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ui/text_holder.h"
+
+#include <QPointer>
+
+#include <QPlainTextEdit>
+
+class QTimer;
+class TextBinding;
+
+// A multi-line plain-text field bound to a TextHolder. A user edit reaches the holder as exactly
+// one change; a change of the holder reaches the field as the smallest edit, so undo, redo and the
+// scroll position survive it.
+class TextField : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    // Shows `holder` and edits it; the field stays usable, unbound, should the holder go first.
+    explicit TextField(TextHolder *holder, QWidget *parent = nullptr);
+
+    // The caret is drawn by the field itself, so it can take a colour and a width of its own.
+    void setCaretColor(const QColor &color);
+    void setCaretWidth(int width);
+    // Empty space between the field's edges and its text.
+    void setInsets(const QMargins &insets) { setViewportMargins(insets); }
+    // The text as the field holds it, line breaks as line feeds; the holder's text, unless that
+    // holds breaks the field cannot (a restored "\r\n"), which show as line feeds.
+    [[nodiscard]] const QString &shownText() const { return m_mirror; }
+
+    // The first line the field shows: where it starts in the text, and its top in the viewport
+    // (negative when it is partly scrolled out).
+    struct TopLine {
+        qsizetype offset;
+        qreal top;
+    };
+    [[nodiscard]] TopLine topLine() const;
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void takeDocumentChange(int position, int charsRemoved, int charsAdded);
+    void keepLayoutsOfLongParagraphs(int from, int to);
+    void publishToHolder();
+    void showHolderValue(const TextEditingValue &value);
+    void showWaitingHolderValue();
+    // Returns where the edit starts.
+    int applySmallestEdit(const QString &target);
+    [[nodiscard]] TextSelection fieldSelection() const;
+    void restartCaretBlink();
+
+    TextBinding *m_binding = nullptr;
+    // The field's text as the holder last saw it; kept in step with every document change so a
+    // keystroke never copies the whole document.
+    QString m_mirror;
+    QColor m_caretColor;
+    int m_caretWidth = 2;
+    bool m_caretOn = false;
+    QTimer *m_caretBlink;
+    bool m_holderValueWaits = false; // a long text came while the field was hidden
+};
