@@ -26,8 +26,7 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
     Theme::apply(*app);
     Translations::install(*app,
                           Translations::resolve(QLocale::system().language(), supportedLocales()));
-    // Names the folder the settings live in, whatever the binary is called.
-    QCoreApplication::setApplicationName(QStringLiteral("tarn-kest"));
+    nameApplication();
     // Desktop shells match the window with the installed tarn-kest.desktop by this name; the
     // icon is built in, so the window has it even where the app was never installed.
     QGuiApplication::setDesktopFileName(QStringLiteral("tarn-kest"));
@@ -50,6 +49,11 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
 QList<Translations::AppLocale> MyApp::supportedLocales()
 {
     return {{QLocale::Chinese, QStringLiteral("CH")}, {QLocale::English, QStringLiteral("US")}};
+}
+
+void MyApp::nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("tarn-kest"));
 }
 
 void MyApp::resizeEvent(QResizeEvent *)

@@ -26,6 +26,9 @@ public:
     explicit MyApp(QWidget *parent = nullptr);
 
     [[nodiscard]] static QList<Translations::AppLocale> supportedLocales();
+    // Names the application, and with it the folder its settings live in, whatever the binary is
+    // called. The frame does it too; the entry point does it first, to find the settings file.
+    static void nameApplication();
 
     [[nodiscard]] PageStack *pageStack() const { return m_pages; }
     [[nodiscard]] HomeWindow *home() const { return m_home; }
