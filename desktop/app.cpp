@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 
 MyApp::MyApp(QWidget *parent) : QWidget(parent)
@@ -42,6 +43,7 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
     m_commands = new AppCommands(this);
     setUpCommands();
     reportUnsavedDrafts();
+    reportUnreadableSettings();
     // Typing goes into the text from the first key on.
     editor()->setFocus();
 }
@@ -68,6 +70,17 @@ void MyApp::reportUnsavedDrafts()
         connect(&store, &SettingsStore::saveFailed, this, [this](const QString &reason) {
             Toast::show(this, QStringLiteral("草稿无法保存：") + reason);
         });
+    });
+}
+
+// Settings that could not be read were set aside, and the app started without them: the user
+// hears where the old file is, to recover what it held.
+void MyApp::reportUnreadableSettings()
+{
+    SettingsStore::obtain(this, [this](SettingsStore &store) {
+        if (const auto keptAs = store.takeUnreadableFileKeptAs())
+            Toast::show(this, QStringLiteral("设置文件无法读取，已另存为：") +
+                                  QDir::toNativeSeparators(*keptAs));
     });
 }
 

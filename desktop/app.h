@@ -43,6 +43,7 @@ private:
     [[nodiscard]] MarkdownTextInput *editor() const;
     void setUpCommands();
     void reportUnsavedDrafts();
+    void reportUnreadableSettings();
     void runCommand(MarkdownType type, int titleSize);
     void runInEditor(MarkdownType type, int titleSize);
     void saveFile();

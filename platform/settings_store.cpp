@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -118,12 +119,18 @@ void SettingsStore::load()
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     if (QFile::rename(m_path, aside)) {
         reportUnhandled(QStringLiteral("settings file could not be read; kept as ") + aside);
+        m_unreadableKeptAs = aside;
         return;
     }
     m_persistent = false;
     reportUnhandled(QStringLiteral("settings file could not be read nor moved aside; changes "
                                    "will not be saved: ") +
                     m_path);
+}
+
+std::optional<QString> SettingsStore::takeUnreadableFileKeptAs()
+{
+    return std::exchange(m_unreadableKeptAs, std::nullopt);
 }
 
 std::optional<QString> SettingsStore::value(const QString &key) const

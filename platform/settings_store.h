@@ -38,6 +38,10 @@ public:
     // The store itself, loading it on first use.
     [[nodiscard]] static SettingsStore &instance();
 
+    // Where a settings file that could not be read was kept when the store was loaded; answered
+    // once, so the user is told once.
+    [[nodiscard]] std::optional<QString> takeUnreadableFileKeptAs();
+
     [[nodiscard]] std::optional<QString> value(const QString &key) const;
     void setValue(const QString &key, const QString &value);
 
@@ -78,6 +82,7 @@ private:
     QString m_path;
     Contents m_contents;
     bool m_persistent = true; // false when a file we could not read could not be moved aside
+    std::optional<QString> m_unreadableKeptAs;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -218,6 +218,7 @@ void TestSettingsStore::writesAreVisibleAtOnceAndDurableAfterFlush()
         store.flush();
     }
     SettingsStore reopened(settingsPath());
+    QCOMPARE(reopened.takeUnreadableFileKeptAs(), std::nullopt);
     QCOMPARE(reopened.value(QStringLiteral("kest_tmp")), QStringLiteral("草稿\n# draft"));
     QCOMPARE(reopened.value(QStringLiteral("kest_path")), QString());
 }
@@ -246,6 +247,9 @@ void TestSettingsStore::unreadableFileIsMovedAsideAndStoreStartsEmpty()
     const QStringList aside =
         QDir(m_dir->path()).entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files);
     QCOMPARE(aside.size(), 1);
+    // Told once.
+    QCOMPARE(store.takeUnreadableFileKeptAs(), m_dir->filePath(aside.first()));
+    QCOMPARE(store.takeUnreadableFileKeptAs(), std::nullopt);
     QFile kept(m_dir->filePath(aside.first()));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), content);
