@@ -7,7 +7,9 @@
 #include "platform/report_unhandled.h"
 #include "platform/settings_store.h"
 #include "platform/theme.h"
+#include "platform/toast.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -58,10 +60,18 @@ void ConfigView::loadPath()
     });
 }
 
+// A relative folder would be found from wherever the app happened to be started, and the posts
+// with it; such a path is refused and the page stays open. An empty field stores "": no folder.
+// The path is checked and stored exactly as typed, spaces and all, since that is how it is used.
 void ConfigView::savePath()
 {
     SettingsStore::obtain(this, [this](SettingsStore &store) {
-        store.setValue(pathKey, _pathController->text());
+        const QString path = _pathController->text();
+        if (!path.isEmpty() && !QDir::isAbsolutePath(path)) {
+            Toast::show(this, QStringLiteral("请填写完整路径"));
+            return;
+        }
+        store.setValue(pathKey, path);
         if (PageStack *stack = PageStack::of(this))
             stack->pop();
     });
