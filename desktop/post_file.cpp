@@ -1,6 +1,7 @@
 #include "post_file.h"
 
 #include "platform/atomic_file.h"
+#include "platform/file_failure.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,11 +92,6 @@ std::optional<PostFile::Stamp> PostFile::stamp(const QString &path)
     return stampOf(info);
 }
 
-PostFile::TooLarge::TooLarge(const QString &description, qint64 size)
-    : std::runtime_error(description.toStdString()), bytes(size)
-{
-}
-
 std::optional<QString> PostFile::folderProblem(const QString &folder)
 {
     const QFileInfo info(folder);
@@ -141,26 +137,24 @@ QList<PostFile::Entry> PostFile::listPosts(const QString &folder)
 
 PostFile::Post PostFile::read(const QString &folder, const Entry &post)
 {
-    const QString shownPath = folder + QLatin1Char('/') + post.name;
     // Not blocking: a pipe put where a post was must not hold the reader for ever.
     const int handle =
         ::open(rawPath(folder, post.rawName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (handle < 0)
-        failBecause(QStringLiteral("无法读取 ") + shownPath, errno);
+        fail(FileFailure::reason(errno));
     // Takes the handle over: it is closed with the file.
     QFile file;
     file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     struct stat info;
     if (::fstat(handle, &info) != 0)
-        failBecause(QStringLiteral("无法读取 ") + shownPath, errno);
+        fail(FileFailure::reason(errno));
     if (!S_ISREG(info.st_mode))
-        fail(shownPath + QStringLiteral(" 不是普通文件"));
+        fail(QStringLiteral("不是普通文件"));
     if (info.st_size > maxPostBytes)
-        throw TooLarge(shownPath + QStringLiteral(" 过大（%1 MB）").arg(info.st_size >> 20),
-                       info.st_size);
+        fail(QStringLiteral("文章过大（%1 MB）").arg(info.st_size >> 20));
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(file.read(maxPostBytes + 1));
     if (decoder.hasError())
-        fail(shownPath + QStringLiteral(" 不是有效的 UTF-8 文本"));
+        fail(QStringLiteral("不是有效的 UTF-8 文本"));
     return {std::move(text), stampOf(info)};
 }

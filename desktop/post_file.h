@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 // The post files of the blog folder: naming, writing, listing and reading them.
 namespace PostFile {
@@ -30,7 +29,7 @@ struct Stamp {
 // The stamp of the file at `path`; nothing when there is no regular file there.
 [[nodiscard]] std::optional<Stamp> stamp(const QString &path);
 
-// Posts larger than this are neither read whole nor opened; the browser names their size instead.
+// Posts larger than this are neither read whole nor opened; their size is named instead.
 inline constexpr qint64 maxPostBytes = 16 * 1024 * 1024;
 
 // Why nothing can be written into `folder`, in the words the user sees; nothing when it can.
@@ -38,7 +37,7 @@ inline constexpr qint64 maxPostBytes = 16 * 1024 * 1024;
 
 // Replaces the file's content with `text` as UTF-8, atomically: after a failure the file is as it
 // was. Answers the written file's stamp. Throws std::runtime_error with "保存失败：" and the cause
-// ("磁盘空间不足", "文件过大", the file system's description otherwise) on failure.
+// (FileFailure::reason) on failure.
 Stamp write(const QString &path, const QString &text);
 
 // A file of the blog folder. A name need not be valid UTF-8, so the shown name may not lead back
@@ -60,15 +59,10 @@ struct Post {
     Stamp stamp;
 };
 
-// The post is larger than `maxPostBytes`; nothing of it was read.
-struct TooLarge : std::runtime_error {
-    TooLarge(const QString &description, qint64 bytes);
-    qint64 bytes;
-};
-
 // The whole text of `post` inside `folder`, with its stamp. Only a regular file is read (a pipe or
-// a device never blocks the reader). Throws TooLarge past `maxPostBytes`, and std::runtime_error
-// in the words the user sees when it cannot be read or is not valid UTF-8.
+// a device never blocks the reader), and none past `maxPostBytes`. Throws std::runtime_error with
+// the cause in the words the user sees ("文件不存在", "不是有效的 UTF-8 文本", "文章过大（20 MB）",
+// …) when it cannot be read.
 [[nodiscard]] Post read(const QString &folder, const Entry &post);
 
 } // namespace PostFile

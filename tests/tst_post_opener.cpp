@@ -296,15 +296,17 @@ void TestPostOpener::unsavedTextIsReplacedOnlyWhenConfirmed()
 void TestPostOpener::unreadablePostIsNotOpened_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("why");
-    QTest::newRow("not UTF-8") << QByteArray("\xB2\xE2\xCA\xD4 GBK") << QStringLiteral("UTF-8");
-    QTest::newRow("removed after listing") << QByteArray() << QStringLiteral("无法读取");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("not UTF-8") << QByteArray("\xB2\xE2\xCA\xD4 GBK")
+                               << QStringLiteral("无法打开「bad.md」：不是有效的 UTF-8 文本");
+    QTest::newRow("removed after listing")
+        << QByteArray() << QStringLiteral("无法打开「bad.md」：文件不存在");
 }
 
 void TestPostOpener::unreadablePostIsNotOpened()
 {
     QFETCH(QByteArray, content);
-    QFETCH(QString, why);
+    QFETCH(QString, toast);
     writeFile(post(QStringLiteral("bad.md")), content.isEmpty() ? QByteArray("x") : content);
     App app(m_blog->path());
     app.type(QStringLiteral("untouched"));
@@ -314,8 +316,7 @@ void TestPostOpener::unreadablePostIsNotOpened()
     if (content.isEmpty())
         QFile::remove(post(QStringLiteral("bad.md")));
     app.openPost(browser, QStringLiteral("bad.md"));
-    QTRY_VERIFY(app.window.toast()->text().startsWith(QStringLiteral("无法打开：")));
-    QVERIFY(app.window.toast()->text().contains(why));
+    QTRY_COMPARE(app.window.toast()->text(), toast);
     QCOMPARE(app.text(), QStringLiteral("untouched"));
     QCOMPARE(app.window.pageStack()->depth(), 2);
     QVERIFY(app.status().startsWith(QStringLiteral("kept.md  ·  已保存")));
