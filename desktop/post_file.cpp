@@ -32,6 +32,15 @@ namespace {
          QString::fromStdString(std::generic_category().message(errorNumber)));
 }
 
+// A file is CRLF when its first line break is.
+PostFile::LineEndings lineEndingsOf(const QString &text)
+{
+    const qsizetype firstBreak = text.indexOf(QLatin1Char('\n'));
+    return firstBreak > 0 && text.at(firstBreak - 1) == QLatin1Char('\r')
+               ? PostFile::LineEndings::crlf
+               : PostFile::LineEndings::lf;
+}
+
 // Shown names greatest first by UTF-16 code units; names shown alike keep a fixed order.
 bool shownGreaterFirst(const PostFile::Entry &left, const PostFile::Entry &right)
 {
@@ -102,9 +111,12 @@ std::optional<QString> PostFile::folderProblem(const QString &folder)
     return std::nullopt;
 }
 
-PostFile::Stamp PostFile::write(const QString &path, const QString &text)
+PostFile::Stamp PostFile::write(const QString &path, const QString &text, LineEndings lineEndings)
 {
-    if (const auto failure = AtomicFile::replace(path, text.toUtf8()))
+    QByteArray bytes = text.toUtf8();
+    if (lineEndings == LineEndings::crlf)
+        bytes.replace('\n', "\r\n");
+    if (const auto failure = AtomicFile::replace(path, bytes))
         fail(QStringLiteral("保存失败：") + *failure);
     return stamp(path).value_or(Stamp{});
 }
@@ -156,5 +168,8 @@ PostFile::Post PostFile::read(const QString &folder, const Entry &post)
     QString text = decoder.decode(file.read(maxPostBytes + 1));
     if (decoder.hasError())
         fail(QStringLiteral("不是有效的 UTF-8 文本"));
-    return {std::move(text), stampOf(info)};
+    const LineEndings lineEndings = lineEndingsOf(text);
+    if (lineEndings == LineEndings::crlf)
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return {std::move(text), stampOf(info), lineEndings};
 }

@@ -18,6 +18,9 @@ namespace PostFile {
 // The post's path: the folder, "/" and the file name.
 [[nodiscard]] QString path(const QString &folder, const QString &name);
 
+// How the lines of a post's file end. The editor works in LF whatever the file holds.
+enum class LineEndings { lf, crlf };
+
 // What tells one state of a file on disk from another: its size and its modification time.
 struct Stamp {
     qint64 size = -1;
@@ -35,10 +38,10 @@ inline constexpr qint64 maxPostBytes = 16 * 1024 * 1024;
 // Why nothing can be written into `folder`, in the words the user sees; nothing when it can.
 [[nodiscard]] std::optional<QString> folderProblem(const QString &folder);
 
-// Replaces the file's content with `text` as UTF-8, atomically: after a failure the file is as it
-// was. Answers the written file's stamp. Throws std::runtime_error with "保存失败：" and the cause
-// (FileFailure::reason) on failure.
-Stamp write(const QString &path, const QString &text);
+// Replaces the file's content with `text` as UTF-8, its line feeds written as `lineEndings`,
+// atomically: after a failure the file is as it was. Answers the written file's stamp. Throws
+// std::runtime_error with "保存失败：" and the cause (FileFailure::reason) on failure.
+Stamp write(const QString &path, const QString &text, LineEndings lineEndings = LineEndings::lf);
 
 // A file of the blog folder. A name need not be valid UTF-8, so the shown name may not lead back
 // to the file; the raw name does.
@@ -53,14 +56,17 @@ struct Entry {
 // UTF-16 code units. Throws std::runtime_error when the folder cannot be listed.
 [[nodiscard]] QList<Entry> listPosts(const QString &folder);
 
-// A post as read: its whole text and the stamp of the file it came from.
+// A post as read: its whole text with LF line breaks, the stamp of the file it came from and how
+// that file ends its lines.
 struct Post {
     QString text;
     Stamp stamp;
+    LineEndings lineEndings = LineEndings::lf;
 };
 
-// The whole text of `post` inside `folder`, with its stamp. Only a regular file is read (a pipe or
-// a device never blocks the reader), and none past `maxPostBytes`. Throws std::runtime_error with
+// The whole text of `post` inside `folder`, with its stamp. The file's first line break tells its
+// line endings; a CRLF file's CRLFs are read as LF. Only a regular file is read (a pipe or a
+// device never blocks the reader), and none past `maxPostBytes`. Throws std::runtime_error with
 // the cause in the words the user sees ("文件不存在", "不是有效的 UTF-8 文本", "文章过大（20 MB）",
 // …) when it cannot be read.
 [[nodiscard]] Post read(const QString &folder, const Entry &post);

@@ -71,5 +71,7 @@ void PostOpener::takePost(const QString &folder, const PostFile::Post &post)
     if (!m_workspace)
         return;
     m_workspace->openPost(folder, m_post.name, post);
+    // The editor has the text in LF; the file's own line endings go back with it.
+    m_workspace->session().rememberLineEndings(post.lineEndings);
     emit opened();
 }

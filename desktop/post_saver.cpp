@@ -129,6 +129,9 @@ void PostSaver::writePost(const QString &folder, const QString &fileName)
         end();
         return;
     }
+    // The open post goes back with its own line endings; a new one is written as typed.
+    const PostFile::LineEndings lineEndings =
+        isOpenPost(folder, fileName) ? m_session->post()->lineEndings : PostFile::LineEndings::lf;
     // The disk may be slow; the window is not kept waiting for it.
     struct Written {
         QString text;
@@ -136,12 +139,13 @@ void PostSaver::writePost(const QString &folder, const QString &fileName)
     };
     BackgroundTask::run<Written>(
         this,
-        [path = PostFile::path(folder, fileName), text = m_text->text()] {
-            return Written{text, PostFile::write(path, text)};
+        [path = PostFile::path(folder, fileName), text = m_text->text(), lineEndings] {
+            return Written{text, PostFile::write(path, text, lineEndings)};
         },
-        [this, folder, fileName](const BackgroundTask::Outcome<Written> &outcome) {
+        [this, folder, fileName, lineEndings](const BackgroundTask::Outcome<Written> &outcome) {
             if (outcome.result && m_session)
-                m_session->remember(folder, fileName, outcome.result->stamp, outcome.result->text);
+                m_session->remember(folder, fileName, outcome.result->stamp, outcome.result->text,
+                                    lineEndings);
             finish(outcome.result ? QStringLiteral("保存成功！") : outcome.failure);
         });
 }

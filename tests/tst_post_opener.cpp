@@ -131,6 +131,8 @@ private slots:
     void savedPostIsSavedBackWithoutAQuestion();
     void openedPostIsEditedAndSavedBack_data();
     void openedPostIsEditedAndSavedBack();
+    void postKeepsItsLineEndings_data();
+    void postKeepsItsLineEndings();
     void postChangedOnDiskIsNeverOverwrittenSilently_data();
     void postChangedOnDiskIsNeverOverwrittenSilently();
     void unsavedTextIsReplacedOnlyWhenConfirmed_data();
@@ -217,8 +219,8 @@ void TestPostOpener::openedPostIsEditedAndSavedBack()
             browser->editAction()->trigger();
     }
     QTRY_COMPARE(app.window.pageStack()->depth(), 1);
-    // The exact text, as one undoable change, the cursor at the start.
-    QCOMPARE(app.text(), QString::fromUtf8(original));
+    // The exact text in the editor's line breaks, as one undoable change, the cursor at the start.
+    QCOMPARE(app.text(), QString::fromUtf8(original).replace(QStringLiteral("\r\n"), "\n"));
     QCOMPARE(app.holder().selection(), TextSelection::collapsed(0));
     QCOMPARE(QApplication::focusWidget(), app.workspace()->editor()->textField());
     QVERIFY(app.status().startsWith(QStringLiteral("b.md  ·  已保存  ·  字数 4")));
@@ -227,8 +229,50 @@ void TestPostOpener::openedPostIsEditedAndSavedBack()
     app.save();
     app.expectSaved();
     QVERIFY(!app.dialog(QStringLiteral("overwrite_dialog")));
-    QCOMPARE(contentOf(post(QStringLiteral("b.md"))), app.text().toUtf8());
+    QCOMPARE(contentOf(post(QStringLiteral("b.md"))), app.text().toUtf8().replace("\n", "\r\n"));
     QCOMPARE(contentOf(post(QStringLiteral("a.md"))), QByteArray("a"));
+}
+
+void TestPostOpener::postKeepsItsLineEndings_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QByteArray>("savedBack"); // after typing "x" at the start
+    QTest::newRow("LF") << QByteArray("# A\n\nb\n") << QStringLiteral("# A\n\nb\n")
+                        << QByteArray("x# A\n\nb\n");
+    QTest::newRow("CRLF") << QByteArray("# A\r\n\r\nb\r\n") << QStringLiteral("# A\n\nb\n")
+                          << QByteArray("x# A\r\n\r\nb\r\n");
+    QTest::newRow("CRLF without a final line break")
+        << QByteArray("# A\r\nb") << QStringLiteral("# A\nb") << QByteArray("x# A\r\nb");
+    QTest::newRow("mixed: the first line break decides")
+        << QByteArray("# A\r\nb\nc\r\n") << QStringLiteral("# A\nb\nc\n")
+        << QByteArray("x# A\r\nb\r\nc\r\n");
+}
+
+// A post written on Windows goes back with its own line breaks, though the editor works in LF; the
+// next run still knows them, and that the text is saved.
+void TestPostOpener::postKeepsItsLineEndings()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QString, edited);
+    QFETCH(QByteArray, savedBack);
+    writeFile(post(QStringLiteral("a.md")), onDisk);
+    {
+        App app(m_blog->path());
+        app.openPost(app.openBrowser(), QStringLiteral("a.md"));
+        QTRY_COMPARE(app.text(), edited);
+        QVERIFY(app.status().startsWith(QStringLiteral("a.md  ·  已保存")));
+        QCoreApplication::processEvents();
+    }
+    App app(m_blog->path());
+    QTRY_COMPARE(app.text(), edited);
+    QTRY_VERIFY(app.status().startsWith(QStringLiteral("a.md  ·  已保存")));
+    app.type(QStringLiteral("x"));
+    app.save();
+    app.expectSaved();
+    QVERIFY(!app.dialog(QStringLiteral("overwrite_dialog")));
+    QCOMPARE(contentOf(post(QStringLiteral("a.md"))), savedBack);
+    QVERIFY(app.status().startsWith(QStringLiteral("a.md  ·  已保存")));
 }
 
 void TestPostOpener::postChangedOnDiskIsNeverOverwrittenSilently_data()
