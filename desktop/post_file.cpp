@@ -88,9 +88,9 @@ QString PostFile::fileName(const QString &name)
     return name + (hasExtension ? QString() : QStringLiteral(".md"));
 }
 
-QString PostFile::path(const QString &folder, const QString &name)
+QString PostFile::path(const QString &folder, const QString &fileName)
 {
-    return folder + QLatin1Char('/') + fileName(name);
+    return folder + QLatin1Char('/') + fileName;
 }
 
 std::optional<PostFile::Stamp> PostFile::stamp(const QString &path)

@@ -15,8 +15,8 @@ namespace PostFile {
 // The post's file name: the name and ".md" (no second ".md", in any case).
 [[nodiscard]] QString fileName(const QString &name);
 
-// The post's path: the folder, "/" and the file name.
-[[nodiscard]] QString path(const QString &folder, const QString &name);
+// The path of the file `fileName` inside `folder`: the folder, "/" and the file name as it is.
+[[nodiscard]] QString path(const QString &folder, const QString &fileName);
 
 // How the lines of a post's file end. The editor works in LF whatever the file holds.
 enum class LineEndings { lf, crlf };

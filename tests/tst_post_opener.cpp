@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -133,6 +134,8 @@ private slots:
     void openedPostIsEditedAndSavedBack();
     void postKeepsItsLineEndings_data();
     void postKeepsItsLineEndings();
+    void postIsSavedBackToItsOwnFile_data();
+    void postIsSavedBackToItsOwnFile();
     void postChangedOnDiskIsNeverOverwrittenSilently_data();
     void postChangedOnDiskIsNeverOverwrittenSilently();
     void unsavedTextIsReplacedOnlyWhenConfirmed_data();
@@ -273,6 +276,39 @@ void TestPostOpener::postKeepsItsLineEndings()
     QVERIFY(!app.dialog(QStringLiteral("overwrite_dialog")));
     QCOMPARE(contentOf(post(QStringLiteral("a.md"))), savedBack);
     QVERIFY(app.status().startsWith(QStringLiteral("a.md  ·  已保存")));
+}
+
+void TestPostOpener::postIsSavedBackToItsOwnFile_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("a Markdown post is offered without .md") << "b.md"
+                                                            << "b";
+    QTest::newRow("an upper-case extension is kept") << "UPPER.MD"
+                                                     << "UPPER.MD";
+    QTest::newRow("another extension is kept") << "notes.txt"
+                                               << "notes.txt";
+}
+
+void TestPostOpener::postIsSavedBackToItsOwnFile()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, offered);
+    writeFile(post(fileName), "old");
+    App app(m_blog->path());
+    app.openPost(app.openBrowser(), fileName);
+    QTRY_COMPARE(app.text(), QStringLiteral("old"));
+    app.type(QStringLiteral("new "));
+    app.window.toast()->hide();
+    app.window.commands()->action(MarkdownType::save)->trigger();
+    QLineEdit *name = app.dialog(QStringLiteral("save_dialog"))->findChild<QLineEdit *>();
+    QCOMPARE(name->text(), offered);
+    QTest::keyClick(name, Qt::Key_Return);
+    app.expectSaved();
+    QVERIFY(!app.dialog(QStringLiteral("overwrite_dialog")));
+    QCOMPARE(contentOf(post(fileName)), QByteArray("new old"));
+    QCOMPARE(QDir(m_blog->path()).entryList(QDir::Files), QStringList{fileName});
+    QVERIFY(app.status().startsWith(fileName + QStringLiteral("  ·  已保存")));
 }
 
 void TestPostOpener::postChangedOnDiskIsNeverOverwrittenSilently_data()
