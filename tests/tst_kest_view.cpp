@@ -247,7 +247,8 @@ void TestKestView::listFollowsTheFolder()
     QVERIFY(QFile::remove(file("b.md")));
     QTRY_COMPARE(listed(*browser.view), QStringList({"z.md", "new.md"}));
     QCOMPARE(selected(), QString());
-    QCOMPARE(browser.view->content(), QStringLiteral("> 无法读取「b.md」：文件不存在"));
+    // Read again to tell why it is gone.
+    QTRY_COMPARE(browser.view->content(), QStringLiteral("> 无法读取「b.md」：文件不存在"));
     QVERIFY(!browser.view->editAction()->isEnabled());
 }
 
