@@ -45,14 +45,22 @@ bool PostSession::fileChangedOnDisk() const
 }
 
 void PostSession::remember(const QString &folder, const QString &fileName, PostFile::Stamp stamp,
-                           const QString &text)
+                           const QString &text, PostFile::LineEndings lineEndings)
 {
-    m_post = OpenPost{folder, fileName, stamp, OpenPost::digestOf(text)};
+    m_post = OpenPost{folder, fileName, stamp, OpenPost::digestOf(text), lineEndings};
     m_baseline = text;
     m_fileAsStamped = true;
     persist();
     watchFile();
     emit changed();
+}
+
+void PostSession::rememberLineEndings(PostFile::LineEndings lineEndings)
+{
+    if (!m_post || m_post->lineEndings == lineEndings)
+        return;
+    m_post->lineEndings = lineEndings;
+    persist();
 }
 
 void PostSession::forget()
