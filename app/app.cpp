@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 
 App::App(QWidget *parent) : QWidget(parent)
@@ -26,8 +27,7 @@ App::App(QWidget *parent) : QWidget(parent)
     Theme::apply(*app);
     Translations::install(*app,
                           Translations::resolve(QLocale::system().language(), supportedLocales()));
-    // Names the folder the settings live in, whatever the binary is called.
-    QCoreApplication::setApplicationName(QStringLiteral("tarn-kest"));
+    nameApplication();
     // Desktop shells match the window with the installed tarn-kest.desktop by this name; the
     // icon is built in, so the window has it even where the app was never installed.
     QGuiApplication::setDesktopFileName(QStringLiteral("tarn-kest"));
@@ -43,6 +43,7 @@ App::App(QWidget *parent) : QWidget(parent)
     m_commands = new AppCommands(this);
     setUpCommands();
     reportUnsavedDrafts();
+    reportUnreadableSettings();
     // Typing goes into the text from the first key on.
     editor()->setFocus();
 }
@@ -50,6 +51,11 @@ App::App(QWidget *parent) : QWidget(parent)
 QList<Translations::AppLocale> App::supportedLocales()
 {
     return {{QLocale::Chinese, QStringLiteral("CH")}, {QLocale::English, QStringLiteral("US")}};
+}
+
+void App::nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("tarn-kest"));
 }
 
 void App::resizeEvent(QResizeEvent *)
@@ -64,6 +70,17 @@ void App::reportUnsavedDrafts()
         connect(&store, &SettingsStore::saveFailed, this, [this](const QString &reason) {
             Toast::show(this, QStringLiteral("草稿无法保存：") + reason);
         });
+    });
+}
+
+// Settings that could not be read were set aside, and the app started without them: the user
+// hears where the old file is, to recover what it held.
+void App::reportUnreadableSettings()
+{
+    SettingsStore::obtain(this, [this](SettingsStore &store) {
+        if (const auto keptAs = store.takeUnreadableFileKeptAs())
+            Toast::show(this, QStringLiteral("设置文件无法读取，已另存为：") +
+                                  QDir::toNativeSeparators(*keptAs));
     });
 }
 

@@ -26,6 +26,9 @@ public:
     explicit App(QWidget *parent = nullptr);
 
     [[nodiscard]] static QList<Translations::AppLocale> supportedLocales();
+    // Names the application, and with it the folder its settings live in, whatever the binary is
+    // called. The frame does it too; the entry point does it first, to find the settings file.
+    static void nameApplication();
 
     [[nodiscard]] PageStack *pageStack() const { return m_pages; }
     [[nodiscard]] AppWindow *home() const { return m_home; }
@@ -40,6 +43,7 @@ private:
     [[nodiscard]] EditorPane *editor() const;
     void setUpCommands();
     void reportUnsavedDrafts();
+    void reportUnreadableSettings();
     void runCommand(EditorAction type, int headingLevel);
     void runInEditor(EditorAction type, int headingLevel);
     void saveFile();

@@ -1,5 +1,7 @@
 #include "app/app.h"
+#include "app/single_instance.h"
 #include "base/report_unhandled.h"
+#include "base/settings_store.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -26,6 +28,15 @@ void sizeCentreAndShow(QWidget &window)
     window.show();
 }
 
+// Un-minimised, raised and given the keyboard, as far as the window system lets a running
+// program take the front.
+void bringToFront(QWidget &window)
+{
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.raise();
+    window.activateWindow();
+}
+
 } // namespace
 
 // Prepares the one window: size, centre, show. It runs on a later turn of the event loop, so the
@@ -49,7 +60,15 @@ int main(int argc, char *argv[])
     // The app takes no command-line options; only the program name goes to Qt.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
+    App::nameApplication();
+    // A second start hands over to the one that runs on the same settings, so the two never
+    // overwrite each other's draft.
+    SingleInstance instance(SettingsStore::filePath());
+    if (!instance.claim())
+        return 0;
     App root;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &root,
+                     [&root] { bringToFront(root); });
     prepareWindow(root);
     return app.exec();
 }

@@ -7,7 +7,9 @@
 #include "ui/line_field.h"
 #include "ui/page_stack.h"
 #include "ui/theme.h"
+#include "ui/toast.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -58,10 +60,18 @@ void SettingsPage::loadPath()
     });
 }
 
+// A relative folder would be found from wherever the app happened to be started, and the posts
+// with it; such a path is refused and the page stays open. An empty field stores "": no folder.
+// The path is checked and stored exactly as typed, spaces and all, since that is how it is used.
 void SettingsPage::savePath()
 {
     SettingsStore::obtain(this, [this](SettingsStore &store) {
-        store.setValue(pathKey, m_pathHolder->text());
+        const QString path = m_pathHolder->text();
+        if (!path.isEmpty() && !QDir::isAbsolutePath(path)) {
+            Toast::show(this, QStringLiteral("请填写完整路径"));
+            return;
+        }
+        store.setValue(pathKey, path);
         if (PageStack *stack = PageStack::of(this))
             stack->pop();
     });

@@ -97,7 +97,8 @@ void Workspace::showText(const QString &text)
 
 void Workspace::openPost(const QString &folder, const QString &fileName, const PostFile::Post &post)
 {
-    m_session->remember(folder, fileName, post.stamp, post.text);
+    // The editor works in line feeds; the file's own line endings go back with it.
+    m_session->remember(folder, fileName, post.stamp, post.text, post.lineEndings);
     showWholeText([this, &post] {
         m_holder->setValue({post.text, TextSelection::collapsed(0), TextRange{}});
     });

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -24,31 +25,33 @@ QString &configuredPath()
     return path;
 }
 
-std::optional<SettingsStore::Entries> parseEntries(const QByteArray &bytes)
+} // namespace
+
+std::optional<SettingsStore::Contents> SettingsStore::parse(const QByteArray &bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    SettingsStore::Entries entries;
+    Contents contents;
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         // A value of another type is not ours to interpret; readers treat it as absent.
         if (it.value().isString())
-            entries.insert(it.key(), it.value().toString());
+            contents.strings.insert(it.key(), it.value().toString());
+        else
+            contents.others.insert(it.key(), it.value());
     }
-    return entries;
+    return contents;
 }
 
-QByteArray serialize(const SettingsStore::Entries &entries)
+QByteArray SettingsStore::serialize(const Contents &contents)
 {
-    QJsonObject object;
-    for (auto it = entries.begin(); it != entries.end(); ++it)
+    QJsonObject object = contents.others;
+    for (auto it = contents.strings.begin(); it != contents.strings.end(); ++it)
         object.insert(it.key(), it.value());
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
-
-} // namespace
 
 void SettingsStore::useFile(const QString &path)
 {
@@ -103,12 +106,12 @@ void SettingsStore::load()
     QFile file(m_path);
     if (!file.exists())
         return;
-    std::optional<Entries> entries;
+    std::optional<Contents> contents;
     if (file.open(QIODevice::ReadOnly))
-        entries = parseEntries(file.readAll());
+        contents = parse(file.readAll());
     file.close();
-    if (entries) {
-        m_entries = std::move(*entries);
+    if (contents) {
+        m_contents = std::move(*contents);
         return;
     }
     // Keep what we could not read for the user to recover, and start empty.
@@ -116,6 +119,7 @@ void SettingsStore::load()
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     if (QFile::rename(m_path, aside)) {
         reportUnhandled(QStringLiteral("settings file could not be read; kept as ") + aside);
+        m_unreadableKeptAs = aside;
         return;
     }
     m_persistent = false;
@@ -124,22 +128,28 @@ void SettingsStore::load()
                     m_path);
 }
 
+std::optional<QString> SettingsStore::takeUnreadableFileKeptAs()
+{
+    return std::exchange(m_unreadableKeptAs, std::nullopt);
+}
+
 std::optional<QString> SettingsStore::value(const QString &key) const
 {
-    const auto it = m_entries.constFind(key);
-    if (it == m_entries.constEnd())
+    const auto it = m_contents.strings.constFind(key);
+    if (it == m_contents.strings.constEnd())
         return std::nullopt;
     return *it;
 }
 
 void SettingsStore::setValue(const QString &key, const QString &value)
 {
-    m_entries.insert(key, value);
+    m_contents.strings.insert(key, value);
+    m_contents.others.remove(key);
     if (m_persistent) {
         {
             std::lock_guard lock(m_mutex);
             m_pending =
-                m_entries; // shares the strings; the worker copies nothing it does not write
+                m_contents; // shares the strings; the worker copies nothing it does not write
             m_gaveUp = false;
         }
         m_wake.notify_one();
@@ -173,7 +183,7 @@ void SettingsStore::runWriter()
     std::chrono::milliseconds backoff = 0ms;
     std::unique_lock lock(m_mutex);
     while (waitForNextAttempt(lock, backoff)) {
-        Entries snapshot = std::move(*m_pending);
+        Contents snapshot = std::move(*m_pending);
         m_pending.reset();
         m_writing = true;
         m_attemptNow = false;
@@ -181,7 +191,7 @@ void SettingsStore::runWriter()
         lock.unlock();
         std::optional<QString> failure = writeSnapshot(snapshot);
         if (!failure)
-            snapshot.clear(); // drop our references while not holding the lock
+            snapshot = {}; // drop our references while not holding the lock
         lock.lock();
         m_writing = false;
         ++m_attemptsFinished;
@@ -210,7 +220,7 @@ bool SettingsStore::waitForNextAttempt(std::unique_lock<std::mutex> &lock,
     return !m_stopping && m_pending;
 }
 
-std::optional<QString> SettingsStore::writeSnapshot(const Entries &snapshot)
+std::optional<QString> SettingsStore::writeSnapshot(const Contents &snapshot)
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     return AtomicFile::replace(m_path, serialize(snapshot));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 
@@ -16,7 +17,9 @@
 // coalescing writes that come faster than the disk. The UI thread never touches the disk after
 // the store was loaded. When the disk refuses a write (full, or a file size limit), the file on
 // disk stays as it was, the store keeps its entries in memory and tries again later, waiting
-// longer after each failure, with whatever is newest by then.
+// longer after each failure, with whatever is newest by then. Values that are not strings belong
+// to someone else: they read as absent and are written back exactly as read, until the app sets
+// their key.
 class SettingsStore : public QObject
 {
     Q_OBJECT
@@ -34,6 +37,10 @@ public:
     static void obtain(QObject *context, std::function<void(SettingsStore &)> ready);
     // The store itself, loading it on first use.
     [[nodiscard]] static SettingsStore &instance();
+
+    // Where a settings file that could not be read was kept when the store was loaded; answered
+    // once, so the user is told once.
+    [[nodiscard]] std::optional<QString> takeUnreadableFileKeptAs();
 
     [[nodiscard]] std::optional<QString> value(const QString &key) const;
     void setValue(const QString &key, const QString &value);
@@ -56,22 +63,31 @@ signals:
     void saveFailed(const QString &reason);
 
 private:
+    // Everything the file holds: the strings the app reads, and the values of other types.
+    struct Contents {
+        Entries strings;
+        QJsonObject others;
+    };
+
+    [[nodiscard]] static std::optional<Contents> parse(const QByteArray &bytes);
+    [[nodiscard]] static QByteArray serialize(const Contents &contents);
     void load();
     void runWriter();
     // Waits until there is something to write and it is time to write it; false once stopping.
     bool waitForNextAttempt(std::unique_lock<std::mutex> &lock, std::chrono::milliseconds backoff);
-    std::optional<QString> writeSnapshot(const Entries &snapshot);
+    std::optional<QString> writeSnapshot(const Contents &snapshot);
     void reportFailure(const QString &reason);
     [[nodiscard]] bool isDurable() const { return !m_pending && !m_writing; }
 
     QString m_path;
-    Entries m_entries;
+    Contents m_contents;
     bool m_persistent = true; // false when a file we could not read could not be moved aside
+    std::optional<QString> m_unreadableKeptAs;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::optional<Entries> m_pending; // the latest state not yet on disk, and not being written
+    std::optional<Contents> m_pending; // the latest state not yet on disk, and not being written
     bool m_writing = false;
     bool m_stopping = false;
     bool m_attemptNow = false; // a flush cuts the wait after a failure short

@@ -6,6 +6,8 @@
 
 namespace {
 
+const QString crlf = QStringLiteral("crlf");
+
 bool isBareName(const QString &name)
 {
     return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
@@ -23,6 +25,8 @@ QString OpenPost::toSetting() const
         {QStringLiteral("size"), QString::number(stamp.size)},
         {QStringLiteral("modified"), QString::number(stamp.modifiedNs)},
         {QStringLiteral("digest"), QString::fromLatin1(textDigest.toHex())},
+        {QStringLiteral("line_endings"),
+         lineEndings == PostFile::LineEndings::crlf ? crlf : QStringLiteral("lf")},
     };
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
@@ -43,6 +47,8 @@ std::optional<OpenPost> OpenPost::fromSetting(const QString &setting)
         object.value(QStringLiteral("modified")).toString().toLongLong(&modifiedRead);
     post.textDigest =
         QByteArray::fromHex(object.value(QStringLiteral("digest")).toString().toLatin1());
+    if (object.value(QStringLiteral("line_endings")).toString() == crlf)
+        post.lineEndings = PostFile::LineEndings::crlf;
     if (post.folder.isEmpty() || !isBareName(post.fileName) || !sizeRead || !modifiedRead ||
         post.textDigest.isEmpty())
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "posts/post_browser.h"
 
 #include "base/background_task.h"
+#include "base/report_unhandled.h"
 #include "base/settings_store.h"
 #include "posts/post_file.h"
 #include "preview/preview_pane.h"
@@ -9,6 +10,7 @@
 #include "ui/theme.h"
 
 #include <QAction>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -16,6 +18,8 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -70,21 +74,34 @@ private:
     }
 };
 
-// The post's text, or for a post too large to show, a note that says so.
-QString previewText(const QString &folder, const PostFile::Entry &post)
+// `text` as Markdown that shows it as it is: a name like "_draft_.md" is not emphasis.
+QString literalMarkdown(const QString &text)
 {
-    try {
-        return PostFile::read(folder, post).text;
-    } catch (const PostFile::TooLarge &large) {
-        return QStringLiteral("> 文章过大（%1 MB），无法预览").arg(large.bytes >> 20);
+    const QString special = QStringLiteral("\\`*_[]<>!~&|");
+    QString literal;
+    literal.reserve(text.size());
+    for (const QChar c : text) {
+        if (special.contains(c))
+            literal += QLatin1Char('\\');
+        literal += c;
     }
+    return literal;
+}
+
+// Shown in the preview for a post that cannot be read, so that no other post's text stands beside
+// its row.
+QString noticeFor(const PostFile::Entry &post, const QString &failure)
+{
+    return QStringLiteral("> ") +
+           literalMarkdown(QStringLiteral("无法读取「%1」：%2").arg(post.name, failure));
 }
 
 } // namespace
 
 PostBrowser::PostBrowser(QWidget *parent)
     : QWidget(parent), m_list(new QListWidget(this)), m_preview(new PreviewPane(this)),
-      m_edit(new QAction(Icons::icon(Icons::Glyph::edit, Qt::white), QStringLiteral("编辑"), this))
+      m_edit(new QAction(Icons::icon(Icons::Glyph::edit, Qt::white), QStringLiteral("编辑"), this)),
+      m_folderWatcher(new QFileSystemWatcher(this))
 {
     m_list->setFixedWidth(listWidth);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -97,19 +114,23 @@ PostBrowser::PostBrowser(QWidget *parent)
     // The arrow keys show the next post as a tap would.
     connect(m_list, &QListWidget::currentRowChanged, this, &PostBrowser::readFile);
     connect(m_list, &QListWidget::clicked, this, [this](const QModelIndex &index) {
-        if (index.row() != m_requestedIndex)
+        if (m_requested != m_posts.value(index.row()))
             readFile(index.row());
     });
     connect(m_list, &QListWidget::doubleClicked, this,
             [this](const QModelIndex &index) { requestOpen(index.row()); });
     setFocusProxy(m_list);
+    connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, &PostBrowser::listFolder);
 
     m_preview->setLook(PreviewLook::light);
 
     m_edit->setObjectName(QStringLiteral("edit_post_action"));
     m_edit->setToolTip(QStringLiteral("编辑这篇文章 (Enter)"));
     m_edit->setEnabled(false);
-    connect(m_edit, &QAction::triggered, this, [this] { requestOpen(m_shownIndex); });
+    connect(m_edit, &QAction::triggered, this, [this] {
+        if (m_shown)
+            emit openRequested(*m_shown);
+    });
     auto *bar = new AppBar(QStringLiteral("我的博客"), this);
     bar->addTrailingAction(m_edit)->setObjectName(QStringLiteral("edit_post_button"));
 
@@ -152,46 +173,91 @@ void PostBrowser::loadData()
         const auto folder = store.value(pathKey);
         if (!folder)
             return;
-        BackgroundTask::runOrReport<QList<PostFile::Entry>>(
-            this, [folder = *folder] { return PostFile::listPosts(folder); },
-            [this](const QList<PostFile::Entry> &posts) { showNames(posts); });
+        // Watched from before the first listing, so that no change slips in between.
+        m_folderWatcher->addPath(*folder);
+        listFolder(*folder);
     });
+}
+
+// One listing at a time; changes that come while it runs are taken up by one more after it.
+void PostBrowser::listFolder(const QString &folder)
+{
+    if (m_listing) {
+        m_listAgain = true;
+        return;
+    }
+    m_listing = true;
+    BackgroundTask::run<QList<PostFile::Entry>>(
+        this, [folder] { return PostFile::listPosts(folder); },
+        [this, folder](const BackgroundTask::Outcome<QList<PostFile::Entry>> &outcome) {
+            m_listing = false;
+            if (outcome.result)
+                showNames(*outcome.result);
+            else
+                reportUnhandled(outcome.failure);
+            if (std::exchange(m_listAgain, false))
+                listFolder(folder);
+        });
 }
 
 void PostBrowser::showNames(const QList<PostFile::Entry> &posts)
 {
+    if (posts != m_posts)
+        showList(posts);
+    emit listShown();
+    // The shown post was removed or renamed: the preview says so rather than show it still.
+    if (m_shown && m_requested == m_shown && !m_posts.contains(*m_shown))
+        readPost(*m_shown);
+}
+
+// Listing again is not the user choosing a post: the selected one stays selected, and unread.
+void PostBrowser::showList(const QList<PostFile::Entry> &posts)
+{
+    const int row = m_list->currentRow();
+    const std::optional<PostFile::Entry> selected =
+        row >= 0 ? std::optional(m_posts.at(row)) : std::nullopt;
     m_posts = posts;
     m_fileNames.clear();
     for (const PostFile::Entry &post : posts)
         m_fileNames << post.name;
+    const QSignalBlocker quiet(m_list);
     m_list->clear();
     m_list->addItems(m_fileNames);
-    emit listShown();
+    m_list->setCurrentRow(selected ? int(m_posts.indexOf(*selected)) : -1);
 }
 
 void PostBrowser::readFile(int index)
 {
+    if (index >= 0 && index < m_posts.size())
+        readPost(m_posts.at(index));
+}
+
+void PostBrowser::readPost(const PostFile::Entry &post)
+{
     const int request = ++m_latestRead;
-    m_requestedIndex = index;
-    SettingsStore::obtain(this, [this, index, request](SettingsStore &store) {
+    m_requested = post;
+    SettingsStore::obtain(this, [this, post, request](SettingsStore &store) {
         const auto folder = store.value(pathKey);
-        if (!folder || index < 0 || index >= m_posts.size())
+        if (!folder)
             return;
-        BackgroundTask::runOrReport<QString>(
-            this,
-            [folder = *folder, post = m_posts.at(index)] { return previewText(folder, post); },
-            [this, request, index](const QString &text) {
-                if (request == m_latestRead)
-                    showPost(index, text);
+        BackgroundTask::run<QString>(
+            this, [folder = *folder, post] { return PostFile::read(folder, post).text; },
+            [this, post, request](const BackgroundTask::Outcome<QString> &outcome) {
+                if (request != m_latestRead)
+                    return;
+                if (outcome.result)
+                    showPost(post, *outcome.result, true);
+                else
+                    showPost(post, noticeFor(post, outcome.failure), false);
             });
     });
 }
 
-void PostBrowser::showPost(int index, const QString &text)
+void PostBrowser::showPost(const PostFile::Entry &post, const QString &content, bool readable)
 {
-    m_content = text;
-    m_shownIndex = index;
-    m_edit->setEnabled(true);
+    m_content = content;
+    m_shown = post;
+    m_edit->setEnabled(readable);
     m_preview->setData(m_content);
     emit postShown();
 }

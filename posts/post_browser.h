@@ -5,12 +5,16 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class PreviewPane;
 class QAction;
+class QFileSystemWatcher;
 class QListWidget;
 
 // The post browser: the files of the blog folder, greatest name first, and a preview of the one
-// tapped. It only reads; opening a post for editing is asked of the app.
+// tapped, or a notice of why it cannot be shown. The list follows the folder while it is open.
+// It only reads; opening a post for editing is asked of the app.
 class PostBrowser : public QWidget
 {
     Q_OBJECT
@@ -29,7 +33,8 @@ public:
     void readFile(int index);
 
 signals:
-    // Emitted after the list shows the folder's files, and after a tapped post is shown.
+    // Emitted after the list shows the folder's files, and after a tapped post, or why it cannot
+    // be read, is shown.
     void listShown();
     void postShown();
     // The user asked to edit `post`: by "编辑" for the shown post, a double-click or Enter.
@@ -40,8 +45,11 @@ protected:
 
 private:
     void loadData();
+    void listFolder(const QString &folder);
     void showNames(const QList<PostFile::Entry> &posts);
-    void showPost(int index, const QString &text);
+    void showList(const QList<PostFile::Entry> &posts);
+    void readPost(const PostFile::Entry &post);
+    void showPost(const PostFile::Entry &post, const QString &content, bool readable);
     void requestOpen(int index);
 
     QStringList m_fileNames;
@@ -50,7 +58,10 @@ private:
     QListWidget *m_list;
     PreviewPane *m_preview;
     QAction *m_edit;
+    QFileSystemWatcher *m_folderWatcher;
+    bool m_listing = false;
+    bool m_listAgain = false;
     int m_latestRead = 0;
-    int m_requestedIndex = -1;
-    int m_shownIndex = -1;
+    std::optional<PostFile::Entry> m_requested;
+    std::optional<PostFile::Entry> m_shown;
 };

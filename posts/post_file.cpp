@@ -1,6 +1,7 @@
 #include "posts/post_file.h"
 
 #include "base/atomic_file.h"
+#include "base/file_failure.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +30,15 @@ namespace {
 {
     fail(what + QStringLiteral(": ") +
          QString::fromStdString(std::generic_category().message(errorNumber)));
+}
+
+// A file is CRLF when its first line break is.
+PostFile::LineEndings lineEndingsOf(const QString &text)
+{
+    const qsizetype firstBreak = text.indexOf(QLatin1Char('\n'));
+    return firstBreak > 0 && text.at(firstBreak - 1) == QLatin1Char('\r')
+               ? PostFile::LineEndings::crlf
+               : PostFile::LineEndings::lf;
 }
 
 // Shown names greatest first by UTF-16 code units; names shown alike keep a fixed order.
@@ -78,9 +88,9 @@ QString PostFile::fileName(const QString &name)
     return name + (hasExtension ? QString() : QStringLiteral(".md"));
 }
 
-QString PostFile::path(const QString &folder, const QString &name)
+QString PostFile::path(const QString &folder, const QString &fileName)
 {
-    return folder + QLatin1Char('/') + fileName(name);
+    return folder + QLatin1Char('/') + fileName;
 }
 
 std::optional<PostFile::Stamp> PostFile::stamp(const QString &path)
@@ -89,11 +99,6 @@ std::optional<PostFile::Stamp> PostFile::stamp(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return stampOf(info);
-}
-
-PostFile::TooLarge::TooLarge(const QString &description, qint64 size)
-    : std::runtime_error(description.toStdString()), bytes(size)
-{
 }
 
 std::optional<QString> PostFile::folderProblem(const QString &folder)
@@ -106,9 +111,12 @@ std::optional<QString> PostFile::folderProblem(const QString &folder)
     return std::nullopt;
 }
 
-PostFile::Stamp PostFile::write(const QString &path, const QString &text)
+PostFile::Stamp PostFile::write(const QString &path, const QString &text, LineEndings lineEndings)
 {
-    if (const auto failure = AtomicFile::replace(path, text.toUtf8()))
+    QByteArray bytes = text.toUtf8();
+    if (lineEndings == LineEndings::crlf)
+        bytes.replace('\n', "\r\n");
+    if (const auto failure = AtomicFile::replace(path, bytes))
         fail(QStringLiteral("保存失败：") + *failure);
     return stamp(path).value_or(Stamp{});
 }
@@ -141,26 +149,27 @@ QList<PostFile::Entry> PostFile::listPosts(const QString &folder)
 
 PostFile::Post PostFile::read(const QString &folder, const Entry &post)
 {
-    const QString shownPath = folder + QLatin1Char('/') + post.name;
     // Not blocking: a pipe put where a post was must not hold the reader for ever.
     const int handle =
         ::open(rawPath(folder, post.rawName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (handle < 0)
-        failBecause(QStringLiteral("无法读取 ") + shownPath, errno);
+        fail(FileFailure::reason(errno));
     // Takes the handle over: it is closed with the file.
     QFile file;
     file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     struct stat info;
     if (::fstat(handle, &info) != 0)
-        failBecause(QStringLiteral("无法读取 ") + shownPath, errno);
+        fail(FileFailure::reason(errno));
     if (!S_ISREG(info.st_mode))
-        fail(shownPath + QStringLiteral(" 不是普通文件"));
+        fail(QStringLiteral("不是普通文件"));
     if (info.st_size > maxPostBytes)
-        throw TooLarge(shownPath + QStringLiteral(" 过大（%1 MB）").arg(info.st_size >> 20),
-                       info.st_size);
+        fail(QStringLiteral("文章过大（%1 MB）").arg(info.st_size >> 20));
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(file.read(maxPostBytes + 1));
     if (decoder.hasError())
-        fail(shownPath + QStringLiteral(" 不是有效的 UTF-8 文本"));
-    return {std::move(text), stampOf(info)};
+        fail(QStringLiteral("不是有效的 UTF-8 文本"));
+    const LineEndings lineEndings = lineEndingsOf(text);
+    if (lineEndings == LineEndings::crlf)
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return {std::move(text), stampOf(info), lineEndings};
 }

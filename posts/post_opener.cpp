@@ -9,21 +9,6 @@ namespace {
 
 enum Action { cancel = 0, replace = 1 };
 
-// A post as read, or why it was not.
-struct Reading {
-    std::optional<PostFile::Post> post;
-    QString failure;
-};
-
-Reading readForEditing(const QString &folder, const PostFile::Entry &entry)
-{
-    try {
-        return {PostFile::read(folder, entry), {}};
-    } catch (const PostFile::TooLarge &large) {
-        return {std::nullopt, QStringLiteral("文章过大（%1 MB）").arg(large.bytes >> 20)};
-    }
-}
-
 } // namespace
 
 PostOpener *PostOpener::start(QWidget *window, bool unsavedText, const PostFile::Entry &post)
@@ -64,15 +49,15 @@ void PostOpener::readPost()
             deleteLater();
             return;
         }
-        BackgroundTask::run<Reading>(
-            this, [folder = *folder, post = m_post] { return readForEditing(folder, post); },
-            [this, folder = *folder](const BackgroundTask::Outcome<Reading> &outcome) {
-                if (outcome.result && outcome.result->post)
-                    emit read(folder, m_post.name, *outcome.result->post);
+        BackgroundTask::run<PostFile::Post>(
+            this, [folder = *folder, post = m_post] { return PostFile::read(folder, post); },
+            [this, folder = *folder](const BackgroundTask::Outcome<PostFile::Post> &outcome) {
+                if (outcome.result)
+                    emit read(folder, m_post.name, *outcome.result);
                 else
-                    Toast::show(m_window,
-                                QStringLiteral("无法打开：") +
-                                    (outcome.result ? outcome.result->failure : outcome.failure));
+                    Toast::show(
+                        m_window,
+                        QStringLiteral("无法打开「%1」：%2").arg(m_post.name, outcome.failure));
                 deleteLater();
             });
     });

@@ -13,8 +13,18 @@
 #include <QLineEdit>
 
 namespace {
+
 enum Action { cancel = 0, confirm = 1 };
+
+// The name the dialog offers for the open post: its file name as it is, without ".md" only when
+// that is how it ends, since the name leads back to the same file either way.
+QString offeredName(const QString &fileName)
+{
+    const QString extension = QStringLiteral(".md");
+    return fileName.endsWith(extension) ? fileName.chopped(extension.size()) : fileName;
 }
+
+} // namespace
 
 PostSaver *PostSaver::start(QWidget *window, const TextHolder *text, PostSession *session)
 {
@@ -29,14 +39,12 @@ PostSaver::PostSaver(QWidget *window, const TextHolder *text, PostSession *sessi
 {
 }
 
-// The open post's name, without ".md", selected so that typing replaces it.
+// The open post's name, selected so that typing replaces it.
 void PostSaver::offerOpenPostName()
 {
     if (!m_session || !m_session->post())
         return;
-    QString name = m_session->post()->fileName;
-    if (name.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive))
-        name.chop(3);
+    const QString name = offeredName(m_session->post()->fileName);
     m_nameHolder->setValue({name, TextSelection{0, int(name.size())}, TextRange{}});
 }
 
@@ -86,8 +94,8 @@ void PostSaver::saveInto(const QString &folder, const QString &name)
         finish(*problem);
         return;
     }
-    const QString fileName = PostFile::fileName(name);
-    const QString path = PostFile::path(folder, name);
+    const QString fileName = fileNameFor(folder, name);
+    const QString path = PostFile::path(folder, fileName);
     if (!QFileInfo::exists(path))
         writePost(folder, fileName);
     else if (!isOpenPost(folder, fileName))
@@ -97,6 +105,16 @@ void PostSaver::saveInto(const QString &folder, const QString &name)
                            QStringLiteral("文件「%1」已在别处修改，是否覆盖？").arg(fileName));
     else
         writePost(folder, fileName);
+}
+
+// The name offered for the open post leads back to its own file, whatever its extension; any
+// other name is a post of its own.
+QString PostSaver::fileNameFor(const QString &folder, const QString &name) const
+{
+    const auto *post = m_session && m_session->post() ? &*m_session->post() : nullptr;
+    if (post && post->folder == folder && offeredName(post->fileName) == name)
+        return post->fileName;
+    return PostFile::fileName(name);
 }
 
 // Saving the open post back replaces it without asking, unless someone else changed it.
@@ -129,6 +147,9 @@ void PostSaver::writePost(const QString &folder, const QString &fileName)
         end();
         return;
     }
+    // The open post goes back with its own line endings; a new one is written as typed.
+    const PostFile::LineEndings lineEndings =
+        isOpenPost(folder, fileName) ? m_session->post()->lineEndings : PostFile::LineEndings::lf;
     // The disk may be slow; the window is not kept waiting for it.
     struct Written {
         QString text;
@@ -136,12 +157,13 @@ void PostSaver::writePost(const QString &folder, const QString &fileName)
     };
     BackgroundTask::run<Written>(
         this,
-        [path = PostFile::path(folder, fileName), text = m_text->text()] {
-            return Written{text, PostFile::write(path, text)};
+        [path = PostFile::path(folder, fileName), text = m_text->text(), lineEndings] {
+            return Written{text, PostFile::write(path, text, lineEndings)};
         },
-        [this, folder, fileName](const BackgroundTask::Outcome<Written> &outcome) {
+        [this, folder, fileName, lineEndings](const BackgroundTask::Outcome<Written> &outcome) {
             if (outcome.result && m_session)
-                m_session->remember(folder, fileName, outcome.result->stamp, outcome.result->text);
+                m_session->remember(folder, fileName, outcome.result->stamp, outcome.result->text,
+                                    lineEndings);
             finish(outcome.result ? QStringLiteral("保存成功！") : outcome.failure);
         });
 }

@@ -32,6 +32,7 @@ private:
     void askForName();
     void takeName();
     void saveInto(const QString &folder, const QString &name);
+    [[nodiscard]] QString fileNameFor(const QString &folder, const QString &name) const;
     [[nodiscard]] bool isOpenPost(const QString &folder, const QString &fileName) const;
     void askBeforeReplacing(const QString &folder, const QString &fileName,
                             const QString &question);

@@ -45,9 +45,9 @@ bool PostSession::fileChangedOnDisk() const
 }
 
 void PostSession::remember(const QString &folder, const QString &fileName, PostFile::Stamp stamp,
-                           const QString &text)
+                           const QString &text, PostFile::LineEndings lineEndings)
 {
-    m_post = OpenPost{folder, fileName, stamp, OpenPost::digestOf(text)};
+    m_post = OpenPost{folder, fileName, stamp, OpenPost::digestOf(text), lineEndings};
     m_baseline = text;
     m_fileAsStamped = true;
     persist();

@@ -29,9 +29,11 @@ public:
     // Whether the file changed on disk (replaced, removed) since it was opened or last saved.
     [[nodiscard]] bool fileChangedOnDisk() const;
 
-    // The text came from, or went to, `fileName` in `folder`, whose file now has `stamp`.
+    // The text came from, or went to, `fileName` in `folder`, whose file now has `stamp` and
+    // `lineEndings`.
     void remember(const QString &folder, const QString &fileName, PostFile::Stamp stamp,
-                  const QString &text);
+                  const QString &text,
+                  PostFile::LineEndings lineEndings = PostFile::LineEndings::lf);
     // The text belongs to no post any more.
     void forget();
 

@@ -97,10 +97,10 @@ void PreviewPane::rebuild()
     const MarkdownStyleSheet sheet = themeBase().mergedWith(styleSheet());
     widenSqueezedView();
     if (m_data.size() > largestRenderedLength) {
+        m_longText = false;
         m_view->showNotice(QStringLiteral("文章过大（%1 MB），预览已停用")
                                .arg((m_data.size() + megabyte - 1) / megabyte));
-        update();
-        updateSizeHint();
+        fitBoxToContent();
         return;
     }
     // Front matter is shown as metadata above the post, and its lines left out of the Markdown.
@@ -108,11 +108,22 @@ void PreviewPane::rebuild()
     const QString &markdown = rewrittenData(m_data);
     // A text this long is taller than any screen; showing its scroll bar from the start saves
     // laying it out a second time when the bar would appear.
-    m_view->setVerticalScrollBarPolicy(
-        markdown.size() > alwaysScrollingLength ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    m_longText = markdown.size() > alwaysScrollingLength;
+    if (m_longText)
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->showMarkdown(markdown, sheet, m_frontMatter);
+    fitBoxToContent();
+}
+
+void PreviewPane::fitBoxToContent()
+{
     update();
+    const QSize previousHint = m_sizeHint;
     updateSizeHint();
+    // A view widened for a text that turned out no larger goes back into its box, which the
+    // owner's layout leaves as it is.
+    if (m_sizeHint == previousHint)
+        fitViewIntoBox();
 }
 
 // An empty preview, or one its owner has not placed yet, has next to no width. Until the owner
@@ -152,17 +163,28 @@ void PreviewPane::updateSizeHint()
         screen ? screen->availableVirtualGeometry() : QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     qreal width = m_view->naturalWidth(available.width());
     const int areaHeight = parentWidget() ? parentWidget()->height() : QWIDGETSIZE_MAX;
-    const bool alwaysScrolls = m_view->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
-    if (alwaysScrolls || m_contentHeight + 2 * inset > areaHeight)
+    const bool scrolls = m_longText || std::ceil(m_contentHeight) + 2 * inset > areaHeight;
+    if (scrolls)
         width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
     // A text that long is taller than the screen however little of it is laid out yet, and the
     // preview keeps its height while the layout catches up after an edit.
-    const qreal height = alwaysScrolls ? available.height() : m_contentHeight;
+    const qreal height = m_longText ? available.height() : m_contentHeight;
     const QSize hint(int(std::ceil(width)) + 2 * inset, int(std::ceil(height)) + 2 * inset);
-    if (hint == m_sizeHint)
-        return;
-    m_sizeHint = hint;
-    updateGeometry();
+    if (hint != m_sizeHint) {
+        m_sizeHint = hint;
+        updateGeometry();
+    }
+    // The bar is there exactly when the content is taller than the area. Left to the view, it
+    // would appear whenever a longer text comes before the box has grown for it, narrow the text,
+    // wrap it and so keep itself. Last, since it may lay the text out again and come back here.
+    const Qt::ScrollBarPolicy policy = scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (m_view->verticalScrollBarPolicy() != policy)
+        m_view->setVerticalScrollBarPolicy(policy);
+}
+
+void PreviewPane::fitViewIntoBox()
+{
+    m_view->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
 }
 
 void PreviewPane::paintEvent(QPaintEvent *)
@@ -170,9 +192,11 @@ void PreviewPane::paintEvent(QPaintEvent *)
     QPainter(this).fillRect(rect(), m_background);
 }
 
+// A new height of the area is a new answer to whether the content scrolls.
 void PreviewPane::resizeEvent(QResizeEvent *)
 {
-    m_view->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
+    fitViewIntoBox();
+    updateSizeHint();
 }
 
 QColor PreviewPane::backgroundColor() const

@@ -78,7 +78,9 @@ private:
     [[nodiscard]] bool showsOffsets() const;
     void rebuild();
     void widenSqueezedView();
+    void fitBoxToContent();
     void updateSizeHint();
+    void fitViewIntoBox();
 
     [[nodiscard]] QColor backgroundColor() const;
     [[nodiscard]] MarkdownStyleSheet styleSheet() const;
@@ -95,5 +97,6 @@ private:
     QColor m_background;
     MarkdownView *m_view;
     qreal m_contentHeight = 0; // as far as the view has laid it out
+    bool m_longText = false;   // scrolls however little of it is laid out yet
     QSize m_sizeHint;
 };

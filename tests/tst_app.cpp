@@ -14,6 +14,8 @@
 #include "ui/toast.h"
 #include "ui/translations.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,7 +28,10 @@ class TestApp : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useTemporarySettings(); }
+    void initTestCase();
+    // First to turn the event loop with a frame: the process's store is loaded from the
+    // unreadable file initTestCase leaves.
+    void unreadableSettingsAreToldOnce();
     void resolvesLocalesByLanguage_data();
     void resolvesLocalesByLanguage();
     void frameHasTitleThemeAndOverlay();
@@ -67,6 +72,38 @@ void saveAs(App &app, const QString &name)
 }
 
 } // namespace
+
+void TestApp::initTestCase()
+{
+    useTemporarySettings();
+    QFile settings(SettingsStore::filePath());
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("{\"kest_tmp\": \"cut off");
+}
+
+void TestApp::unreadableSettingsAreToldOnce()
+{
+    App app;
+    // Told before the window shows, and held until it does.
+    QTRY_VERIFY(!app.toast()->isHidden());
+    const QDir folder = QFileInfo(SettingsStore::filePath()).dir();
+    const QStringList kept = folder.entryList({QStringLiteral("settings.json.unreadable-*")});
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(app.toast()->text(), QStringLiteral("设置文件无法读取，已另存为：") +
+                                      QDir::toNativeSeparators(folder.filePath(kept.first())));
+    app.resize(1000, 600);
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    QVERIFY(app.toast()->isVisible());
+    QVERIFY(qAbs(app.toast()->geometry().center().x() - 500) <= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.toast()->isVisible(), 5000);
+
+    App again;
+    bool storeReached = false;
+    SettingsStore::obtain(&again, [&](SettingsStore &) { storeReached = true; });
+    QTRY_VERIFY(storeReached);
+    QVERIFY(again.toast()->isHidden());
+}
 
 void TestApp::resolvesLocalesByLanguage_data()
 {

@@ -79,8 +79,9 @@ private slots:
     void folderThatCannotBeListedLeavesTheListEmpty();
     void tappedPostIsRendered_data();
     void tappedPostIsRendered();
-    void unreadablePostKeepsThePreview_data();
-    void unreadablePostKeepsThePreview();
+    void unreadablePostIsNamedInThePreview_data();
+    void unreadablePostIsNamedInThePreview();
+    void listFollowsTheFolder();
     void postWithAMalformedNameIsListedAndShown();
     void postsThatCannotBeShownNeverBlock_data();
     void postsThatCannotBeShownNeverBlock();
@@ -183,31 +184,72 @@ void TestPostBrowser::tappedPostIsRendered()
     QCOMPARE(browser.view->preview()->data(), QStringLiteral("# hello.md"));
 }
 
-void TestPostBrowser::unreadablePostKeepsThePreview_data()
+void TestPostBrowser::unreadablePostIsNamedInThePreview_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: the file is removed after listing
-    QTest::newRow("legacy Chinese code page") << QByteArray("\xce\xd2\xb5\xc4\xb2\xa9\xbf\xcd");
-    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\xff\xd8", 12);
-    QTest::newRow("removed after listing") << QByteArray();
+    QTest::addColumn<QString>("why");
+    QTest::newRow("legacy Chinese code page") << QByteArray("\xce\xd2\xb5\xc4\xb2\xa9\xbf\xcd")
+                                              << QStringLiteral("不是有效的 UTF-8 文本");
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\xff\xd8", 12)
+                            << QStringLiteral("不是有效的 UTF-8 文本");
+    QTest::newRow("removed after listing") << QByteArray() << QStringLiteral("文件不存在");
 }
 
-void TestPostBrowser::unreadablePostKeepsThePreview()
+// The preview never shows one post's text beside another post's row.
+void TestPostBrowser::unreadablePostIsNamedInThePreview()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, why);
     Browser browser({QStringLiteral("good.md"), QStringLiteral("bad.md")});
     browser.openAndWaitForList();
     QSignalSpy shown(browser.view.get(), &PostBrowser::postShown);
     browser.tap(0); // good.md
     QVERIFY(shown.wait(5000));
+    QVERIFY(browser.view->editAction()->isEnabled());
     if (content.isEmpty())
         QVERIFY(QFile::remove(browser.blog.filePath(QStringLiteral("bad.md"))));
     else
         writeFile(browser.blog.filePath(QStringLiteral("bad.md")), content);
-    StderrCapture errors;
     browser.tap(1); // bad.md
-    QTRY_VERIFY(!errors.text().isEmpty());
-    QCOMPARE(browser.view->content(), QStringLiteral("# good.md"));
-    QCOMPARE(browser.view->preview()->data(), QStringLiteral("# good.md"));
+    const QString notice = QStringLiteral("> 无法读取「bad.md」：") + why;
+    QTRY_COMPARE(browser.view->content(), notice);
+    QCOMPARE(browser.view->preview()->data(), notice);
+    QVERIFY(!browser.view->editAction()->isEnabled());
+}
+
+// Posts removed, renamed or added while the browser is open show in its list at once; the shown
+// post stays selected while it is there.
+void TestPostBrowser::listFollowsTheFolder()
+{
+    Browser browser({QStringLiteral("a.md"), QStringLiteral("b.md"), QStringLiteral("c.md")});
+    const auto file = [&browser](const char *name) { return browser.blog.filePath(name); };
+    const auto selected = [&browser] {
+        const QList<QListWidgetItem *> items = browser.view->list()->selectedItems();
+        return items.size() == 1 ? items.first()->text() : QString();
+    };
+    browser.openAndWaitForList();
+    QSignalSpy shown(browser.view.get(), &PostBrowser::postShown);
+    browser.tap(1); // b.md
+    QVERIFY(shown.wait(5000));
+
+    QVERIFY(QFile::remove(file("c.md")));
+    QTRY_COMPARE(listed(*browser.view), QStringList({"b.md", "a.md"}));
+    QCOMPARE(selected(), QStringLiteral("b.md"));
+    QVERIFY(QFile::rename(file("a.md"), file("z.md")));
+    QTRY_COMPARE(listed(*browser.view), QStringList({"z.md", "b.md"}));
+    QCOMPARE(selected(), QStringLiteral("b.md"));
+    writeFile(file("new.md"), "# new");
+    QTRY_COMPARE(listed(*browser.view), QStringList({"z.md", "new.md", "b.md"}));
+    QCOMPARE(selected(), QStringLiteral("b.md"));
+    QCOMPARE(browser.view->content(), QStringLiteral("# b.md"));
+    QVERIFY(browser.view->editAction()->isEnabled());
+
+    QVERIFY(QFile::remove(file("b.md")));
+    QTRY_COMPARE(listed(*browser.view), QStringList({"z.md", "new.md"}));
+    QCOMPARE(selected(), QString());
+    // Read again to tell why it is gone.
+    QTRY_COMPARE(browser.view->content(), QStringLiteral("> 无法读取「b.md」：文件不存在"));
+    QVERIFY(!browser.view->editAction()->isEnabled());
 }
 
 void TestPostBrowser::postWithAMalformedNameIsListedAndShown()
@@ -231,9 +273,9 @@ void TestPostBrowser::postsThatCannotBeShownNeverBlock_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("shown");
     QTest::newRow("a 200 MB post names its size") << "large"
-                                                  << "> 文章过大（200 MB），无法预览";
+                                                  << "> 无法读取「post.md」：文章过大（200 MB）";
     QTest::newRow("a pipe is never read") << "fifo"
-                                          << "# before.md";
+                                          << "> 无法读取「post.md」：不是普通文件";
 }
 
 // A post is outside input: a huge file is not read whole, a pipe is not waited on.
@@ -259,13 +301,8 @@ void TestPostBrowser::postsThatCannotBeShownNeverBlock()
         QFile::remove(path);
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
-    StderrCapture stderrCapture;
     browser.tap(0);
-    if (kind == QStringLiteral("large"))
-        QVERIFY(shownPost.wait(5000));
-    else
-        QTRY_VERIFY(stderrCapture.text().contains(QStringLiteral("不是普通文件")));
-    QCOMPARE(browser.view->content(), shown);
+    QTRY_COMPARE(browser.view->content(), shown);
 }
 
 QTEST_MAIN(TestPostBrowser)

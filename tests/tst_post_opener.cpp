@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -131,6 +132,10 @@ private slots:
     void savedPostIsSavedBackWithoutAQuestion();
     void openedPostIsEditedAndSavedBack_data();
     void openedPostIsEditedAndSavedBack();
+    void postKeepsItsLineEndings_data();
+    void postKeepsItsLineEndings();
+    void postIsSavedBackToItsOwnFile_data();
+    void postIsSavedBackToItsOwnFile();
     void postChangedOnDiskIsNeverOverwrittenSilently_data();
     void postChangedOnDiskIsNeverOverwrittenSilently();
     void unsavedTextIsReplacedOnlyWhenConfirmed_data();
@@ -217,8 +222,8 @@ void TestPostOpener::openedPostIsEditedAndSavedBack()
             browser->editAction()->trigger();
     }
     QTRY_COMPARE(app.window.pageStack()->depth(), 1);
-    // The exact text, as one undoable change, the cursor at the start.
-    QCOMPARE(app.text(), QString::fromUtf8(original));
+    // The exact text in the editor's line breaks, as one undoable change, the cursor at the start.
+    QCOMPARE(app.text(), QString::fromUtf8(original).replace(QStringLiteral("\r\n"), "\n"));
     QCOMPARE(app.holder().selection(), TextSelection::collapsed(0));
     QCOMPARE(QApplication::focusWidget(), app.workspace()->editor()->textField());
     QVERIFY(app.status().startsWith(QStringLiteral("b.md  ·  已保存  ·  字数 4")));
@@ -227,8 +232,83 @@ void TestPostOpener::openedPostIsEditedAndSavedBack()
     app.save();
     app.expectSaved();
     QVERIFY(!app.dialog(QStringLiteral("overwrite_dialog")));
-    QCOMPARE(contentOf(post(QStringLiteral("b.md"))), app.text().toUtf8());
+    QCOMPARE(contentOf(post(QStringLiteral("b.md"))), app.text().toUtf8().replace("\n", "\r\n"));
     QCOMPARE(contentOf(post(QStringLiteral("a.md"))), QByteArray("a"));
+}
+
+void TestPostOpener::postKeepsItsLineEndings_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QByteArray>("savedBack"); // after typing "x" at the start
+    QTest::newRow("LF") << QByteArray("# A\n\nb\n") << QStringLiteral("# A\n\nb\n")
+                        << QByteArray("x# A\n\nb\n");
+    QTest::newRow("CRLF") << QByteArray("# A\r\n\r\nb\r\n") << QStringLiteral("# A\n\nb\n")
+                          << QByteArray("x# A\r\n\r\nb\r\n");
+    QTest::newRow("CRLF without a final line break")
+        << QByteArray("# A\r\nb") << QStringLiteral("# A\nb") << QByteArray("x# A\r\nb");
+    QTest::newRow("mixed: the first line break decides")
+        << QByteArray("# A\r\nb\nc\r\n") << QStringLiteral("# A\nb\nc\n")
+        << QByteArray("x# A\r\nb\r\nc\r\n");
+}
+
+// A post written on Windows goes back with its own line breaks, though the editor works in LF; the
+// next run still knows them, and that the text is saved.
+void TestPostOpener::postKeepsItsLineEndings()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QString, edited);
+    QFETCH(QByteArray, savedBack);
+    writeFile(post(QStringLiteral("a.md")), onDisk);
+    {
+        AppUnderTest app(m_blog->path());
+        app.openPost(app.openBrowser(), QStringLiteral("a.md"));
+        QTRY_COMPARE(app.text(), edited);
+        QVERIFY(app.status().startsWith(QStringLiteral("a.md  ·  已保存")));
+        QCoreApplication::processEvents();
+    }
+    AppUnderTest app(m_blog->path());
+    QTRY_COMPARE(app.text(), edited);
+    QTRY_VERIFY(app.status().startsWith(QStringLiteral("a.md  ·  已保存")));
+    app.type(QStringLiteral("x"));
+    app.save();
+    app.expectSaved();
+    QVERIFY(!app.dialog(QStringLiteral("overwrite_dialog")));
+    QCOMPARE(contentOf(post(QStringLiteral("a.md"))), savedBack);
+    QVERIFY(app.status().startsWith(QStringLiteral("a.md  ·  已保存")));
+}
+
+void TestPostOpener::postIsSavedBackToItsOwnFile_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("a Markdown post is offered without .md") << "b.md"
+                                                            << "b";
+    QTest::newRow("an upper-case extension is kept") << "UPPER.MD"
+                                                     << "UPPER.MD";
+    QTest::newRow("another extension is kept") << "notes.txt"
+                                               << "notes.txt";
+}
+
+void TestPostOpener::postIsSavedBackToItsOwnFile()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, offered);
+    writeFile(post(fileName), "old");
+    AppUnderTest app(m_blog->path());
+    app.openPost(app.openBrowser(), fileName);
+    QTRY_COMPARE(app.text(), QStringLiteral("old"));
+    app.type(QStringLiteral("new "));
+    app.window.toast()->hide();
+    app.window.commands()->action(EditorAction::save)->trigger();
+    QLineEdit *name = app.dialog(QStringLiteral("save_dialog"))->findChild<QLineEdit *>();
+    QCOMPARE(name->text(), offered);
+    QTest::keyClick(name, Qt::Key_Return);
+    app.expectSaved();
+    QVERIFY(!app.dialog(QStringLiteral("overwrite_dialog")));
+    QCOMPARE(contentOf(post(fileName)), QByteArray("new old"));
+    QCOMPARE(QDir(m_blog->path()).entryList(QDir::Files), QStringList{fileName});
+    QVERIFY(app.status().startsWith(fileName + QStringLiteral("  ·  已保存")));
 }
 
 void TestPostOpener::postChangedOnDiskIsNeverOverwrittenSilently_data()
@@ -296,15 +376,17 @@ void TestPostOpener::unsavedTextIsReplacedOnlyWhenConfirmed()
 void TestPostOpener::unreadablePostIsNotOpened_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("why");
-    QTest::newRow("not UTF-8") << QByteArray("\xB2\xE2\xCA\xD4 GBK") << QStringLiteral("UTF-8");
-    QTest::newRow("removed after listing") << QByteArray() << QStringLiteral("无法读取");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("not UTF-8") << QByteArray("\xB2\xE2\xCA\xD4 GBK")
+                               << QStringLiteral("无法打开「bad.md」：不是有效的 UTF-8 文本");
+    QTest::newRow("removed after listing")
+        << QByteArray() << QStringLiteral("无法打开「bad.md」：文件不存在");
 }
 
 void TestPostOpener::unreadablePostIsNotOpened()
 {
     QFETCH(QByteArray, content);
-    QFETCH(QString, why);
+    QFETCH(QString, toast);
     writeFile(post(QStringLiteral("bad.md")), content.isEmpty() ? QByteArray("x") : content);
     AppUnderTest app(m_blog->path());
     app.type(QStringLiteral("untouched"));
@@ -314,8 +396,7 @@ void TestPostOpener::unreadablePostIsNotOpened()
     if (content.isEmpty())
         QFile::remove(post(QStringLiteral("bad.md")));
     app.openPost(browser, QStringLiteral("bad.md"));
-    QTRY_VERIFY(app.window.toast()->text().startsWith(QStringLiteral("无法打开：")));
-    QVERIFY(app.window.toast()->text().contains(why));
+    QTRY_COMPARE(app.window.toast()->text(), toast);
     QCOMPARE(app.text(), QStringLiteral("untouched"));
     QCOMPARE(app.window.pageStack()->depth(), 2);
     QVERIFY(app.status().startsWith(QStringLiteral("kept.md  ·  已保存")));

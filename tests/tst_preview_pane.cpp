@@ -51,16 +51,20 @@ Q_DECLARE_METATYPE(Look)
 
 namespace {
 
-// An area the preview is placed in as its owners place it: at the top centre.
+// An area the preview is placed in as its owners place it: at the top centre, in a row (as the
+// post browser holds it) or in a column (as the workspace does).
 struct Area {
     QWidget widget;
     PreviewPane *preview = new PreviewPane;
 
-    explicit Area(QSize size)
+    explicit Area(QSize size, Qt::Orientation orientation = Qt::Horizontal)
     {
-        auto *layout = new QHBoxLayout(&widget);
+        QBoxLayout *layout = orientation == Qt::Horizontal
+                                 ? static_cast<QBoxLayout *>(new QHBoxLayout(&widget))
+                                 : new QVBoxLayout(&widget);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(preview, 1, Qt::AlignTop | Qt::AlignHCenter);
+        layout->addWidget(preview, orientation == Qt::Horizontal ? 1 : 0,
+                          Qt::AlignTop | Qt::AlignHCenter);
         widget.resize(size);
     }
 
@@ -108,6 +112,15 @@ void movePointer(QWidget *widget, QPoint position, Qt::MouseButtons buttons = Qt
     QMouseEvent move(QEvent::MouseMove, position, widget->mapToGlobal(position), Qt::NoButton,
                      buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
+}
+
+bool everyBlockOnOneLine(const QTextDocument *document)
+{
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.layout()->lineCount() > 1)
+            return false;
+    }
+    return true;
 }
 
 QPoint pointInside(const MarkdownView *view, const QString &text)
@@ -434,6 +447,28 @@ private slots:
         QTRY_COMPARE(area.preview->geometry(), QRect(0, 0, 600, 400));
         QVERIFY(area.view()->verticalScrollBar()->maximum() > 0);
         QCOMPARE(area.view()->horizontalScrollBar()->maximum(), 0);
+    }
+
+    // Typed from scratch, key by key: after every key the box is as large as all of its content,
+    // so no line wraps and no scroll bar shows while the text fits the area.
+    void boxFollowsTextTypedKeyByKey()
+    {
+        Area area(QSize(700, 650), Qt::Vertical);
+        QVERIFY(area.show());
+        const MarkdownView *view = area.view();
+        const QString typed = QStringLiteral("# post original\nedit A B C");
+        for (qsizetype keys = 1; keys <= typed.size(); ++keys) {
+            area.preview->noteTypedChange();
+            area.preview->setData(typed.first(keys));
+            const QString step = QStringLiteral("after \"%1\"").arg(typed.first(keys));
+            QTRY_VERIFY2(area.preview->size() == area.preview->sizeHint() &&
+                             view->geometry() == area.preview->rect().adjusted(5, 5, -5, -5),
+                         qPrintable(step));
+            QVERIFY2(everyBlockOnOneLine(view->document()), qPrintable(step));
+            QVERIFY2(!view->verticalScrollBar()->isVisible(), qPrintable(step));
+            QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+            QCOMPARE(area.preview->pos(), QPoint((700 - area.preview->width()) / 2, 0));
+        }
     }
 
     // A line wider than the preview scrolls inside its code box; the paragraphs after it all show

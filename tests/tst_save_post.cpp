@@ -251,7 +251,8 @@ void TestSavePost::reportsFolderAndFileSystemFailures_data()
     QTest::newRow("no permission to write") << "/proc/self"
                                             << "a"
                                             << "保存失败：";
-    QTest::newRow("name the file system refuses") << "<blog>" << QString(300, 'n') << "保存失败：";
+    QTest::newRow("name the file system refuses")
+        << "<blog>" << QString(300, 'n') << "保存失败：文件名过长";
 }
 
 void TestSavePost::reportsFolderAndFileSystemFailures()

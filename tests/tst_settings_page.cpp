@@ -3,6 +3,7 @@
 #include "ui/app_bar.h"
 #include "ui/line_field.h"
 #include "ui/page_stack.h"
+#include "ui/toast.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,9 +16,10 @@ namespace {
 
 const QString pathKey = QStringLiteral("kest_path");
 
-// A config page opened over a home page, as the toolbar opens it.
+// A config page opened over a home page, as the toolbar opens it, in a window with a toast overlay.
 struct OpenedConfig {
     PageStack stack{new QWidget};
+    Toast *toast = new Toast(&stack);
     QPointer<SettingsPage> view = new SettingsPage;
 
     OpenedConfig()
@@ -40,6 +42,8 @@ private slots:
     void firstUseShowsLabelThenStoresAndCloses();
     void savesExactlyWhatWasTyped_data();
     void savesExactlyWhatWasTyped();
+    void pathThatIsNotAbsoluteIsRefused_data();
+    void pathThatIsNotAbsoluteIsRefused();
     void backArrowStoresNothing();
     void storedPathReplacesTextTypedBeforeLoading();
 };
@@ -68,7 +72,7 @@ void TestSettingsPage::savesExactlyWhatWasTyped_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::newRow("empty field stores an empty path") << QString();
-    QTest::newRow("spaces kept") << QStringLiteral("  D:\\blog\\ ");
+    QTest::newRow("spaces kept") << QStringLiteral("/home/me/my blog  ");
 }
 
 void TestSettingsPage::savesExactlyWhatWasTyped()
@@ -83,6 +87,33 @@ void TestSettingsPage::savesExactlyWhatWasTyped()
     QTest::mouseClick(config.view->saveButton(), Qt::LeftButton);
     QTRY_COMPARE(config.stack.depth(), 1);
     QCOMPARE(SettingsStore::instance().value(pathKey), typed);
+}
+
+void TestSettingsPage::pathThatIsNotAbsoluteIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a bare name") << QStringLiteral("relblog");
+    QTest::newRow("below the current folder") << QStringLiteral("./blog/posts");
+    QTest::newRow("the home folder's shorthand") << QStringLiteral("~/blog");
+    QTest::newRow("spaces before the root") << QStringLiteral("  /home/me/blog");
+}
+
+// The user is told, the page stays open with what was typed, and the stored path is unchanged.
+void TestSettingsPage::pathThatIsNotAbsoluteIsRefused()
+{
+    QFETCH(QString, typed);
+    SettingsStore::instance().setValue(pathKey, QStringLiteral("/kept"));
+    OpenedConfig config;
+    QTRY_COMPARE(config.edit()->text(), QStringLiteral("/kept"));
+    config.edit()->selectAll();
+    QTest::keyClick(config.edit(), Qt::Key_Delete);
+    QTest::keyClicks(config.edit(), typed);
+    QTest::mouseClick(config.view->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(config.toast->isVisible());
+    QCOMPARE(config.toast->text(), QStringLiteral("请填写完整路径"));
+    QCOMPARE(config.stack.depth(), 2);
+    QCOMPARE(config.edit()->text(), typed);
+    QCOMPARE(SettingsStore::instance().value(pathKey), QStringLiteral("/kept"));
 }
 
 void TestSettingsPage::backArrowStoresNothing()

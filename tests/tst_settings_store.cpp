@@ -183,6 +183,8 @@ private slots:
     void unreadableFileIsMovedAsideAndStoreStartsEmpty_data();
     void unreadableFileIsMovedAsideAndStoreStartsEmpty();
     void valuesOfOtherTypesReadAsAbsent();
+    void valuesOfOtherTypesAreWrittenBackAsRead_data();
+    void valuesOfOtherTypesAreWrittenBackAsRead();
     void obtainCompletesOnALaterTurn();
     void obtainSkipsAGoneContext();
     void lastOfABurstReachesTheDisk();
@@ -216,6 +218,7 @@ void TestSettingsStore::writesAreVisibleAtOnceAndDurableAfterFlush()
         store.flush();
     }
     SettingsStore reopened(settingsPath());
+    QCOMPARE(reopened.takeUnreadableFileKeptAs(), std::nullopt);
     QCOMPARE(reopened.value(QStringLiteral("kest_tmp")), QStringLiteral("草稿\n# draft"));
     QCOMPARE(reopened.value(QStringLiteral("kest_path")), QString());
 }
@@ -244,6 +247,9 @@ void TestSettingsStore::unreadableFileIsMovedAsideAndStoreStartsEmpty()
     const QStringList aside =
         QDir(m_dir->path()).entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files);
     QCOMPARE(aside.size(), 1);
+    // Told once.
+    QCOMPARE(store.takeUnreadableFileKeptAs(), m_dir->filePath(aside.first()));
+    QCOMPARE(store.takeUnreadableFileKeptAs(), std::nullopt);
     QFile kept(m_dir->filePath(aside.first()));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), content);
@@ -260,6 +266,38 @@ void TestSettingsStore::valuesOfOtherTypesReadAsAbsent()
     SettingsStore store(settingsPath());
     QCOMPARE(store.value(QStringLiteral("kest_tmp")), std::nullopt);
     QCOMPARE(store.value(QStringLiteral("kest_path")), QStringLiteral("/blog"));
+}
+
+void TestSettingsStore::valuesOfOtherTypesAreWrittenBackAsRead_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("setKey");
+    const QByteArray others =
+        R"({"kest_tmp": 42, "kest_path": ["/a", "/b"], "other_tool": {"list": [1, null, true],)"
+        R"( "nested": {"x": 1.5}}, "flag": false, "nothing": null, "name": "kept"})";
+    QTest::newRow("another key set: all of them stay") << others << QStringLiteral("kest_post");
+    QTest::newRow("a key of a number set: its string replaces it")
+        << others << QStringLiteral("kest_tmp");
+    QTest::newRow("a key of an array set: its string replaces it")
+        << others << QStringLiteral("kest_path");
+}
+
+void TestSettingsStore::valuesOfOtherTypesAreWrittenBackAsRead()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, setKey);
+    QFile written(settingsPath());
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.write(file);
+    written.close();
+    {
+        SettingsStore store(settingsPath());
+        store.setValue(setKey, QStringLiteral("set by the app"));
+        QCOMPARE(store.value(setKey), QStringLiteral("set by the app"));
+    }
+    QJsonObject expected = QJsonDocument::fromJson(file).object();
+    expected.insert(setKey, QStringLiteral("set by the app"));
+    QCOMPARE(storedEntries(settingsPath()), expected);
 }
 
 void TestSettingsStore::obtainCompletesOnALaterTurn()

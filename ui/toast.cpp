@@ -46,7 +46,11 @@ void Toast::showMessage(const QString &message)
     place();
     QLabel::show();
     raise();
-    m_holdTimer->start();
+    // A message given before its window shows is held from when it does, so it is seen.
+    if (parentWidget()->isVisible())
+        m_holdTimer->start();
+    else
+        m_holdTimer->stop();
 }
 
 void Toast::show(const QWidget *widget, const QString &message)
@@ -59,12 +63,25 @@ void Toast::show(const QWidget *widget, const QString &message)
     toast->showMessage(message);
 }
 
+// Followed while a message is up, shown or waiting for its window to show.
 bool Toast::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parent() && event->type() == QEvent::Resize && isVisible())
+    if (watched != parent() || isHidden())
+        return QLabel::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Resize:
         place();
-    if (watched == parent() && event->type() == QEvent::ChildAdded && isVisible())
+        break;
+    case QEvent::ChildAdded:
         raise();
+        break;
+    case QEvent::Show:
+        if (!m_holdTimer->isActive() && m_fade->state() != QAbstractAnimation::Running)
+            m_holdTimer->start();
+        break;
+    default:
+        break;
+    }
     return QLabel::eventFilter(watched, event);
 }
 
