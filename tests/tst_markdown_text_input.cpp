@@ -91,6 +91,8 @@ private slots:
     void commandsAreAskedOfTheApp();
     void restoredBreaksGiveNoExtraLineOnFormatting_data();
     void restoredBreaksGiveNoExtraLineOnFormatting();
+    void formattingWorksInLineFeeds_data();
+    void formattingWorksInLineFeeds();
 };
 
 void TestMarkdownTextInput::toolbarHoldsEveryActionInOrder()
@@ -337,6 +339,39 @@ void TestMarkdownTextInput::restoredBreaksGiveNoExtraLineOnFormatting()
     QCOMPARE(editor.input->textField()->toPlainText(), QStringLiteral("one\n**two**"));
     QCOMPARE(editor.holder.text(), QStringLiteral("one\n**two**"));
     QCOMPARE(editor.holder.selection(), TextSelection::collapsed(11));
+}
+
+// A text with other breaks shows them as line feeds; a selection given in the holder's units is
+// formatted where it stands, and the text comes back with line feeds.
+void TestMarkdownTextInput::formattingWorksInLineFeeds_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("extent");
+    QTest::addColumn<QString>("newText");
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("CRLF, a word selected") << "one\r\ntwo" << 5 << 8 << "one\n**two**" << 11;
+    QTest::newRow("CRLF, selected backwards") << "one\r\ntwo" << 8 << 5 << "one\n**two**" << 11;
+    QTest::newRow("CRLF, bare cursor on the last line")
+        << "a\r\nb\r\nc" << 6 << 6 << "a\nb\n****c" << 6;
+    QTest::newRow("lone CR, a word selected") << "one\rtwo" << 4 << 7 << "one\n**two**" << 11;
+}
+
+void TestMarkdownTextInput::formattingWorksInLineFeeds()
+{
+    QFETCH(QString, held);
+    QFETCH(int, base);
+    QFETCH(int, extent);
+    QFETCH(QString, newText);
+    QFETCH(int, cursor);
+    Editor editor;
+    editor.holder.setText(held);
+    editor.holder.setSelection({base, extent});
+    editor.tap(QStringLiteral("bold_button"));
+    QCOMPARE(editor.input->textField()->toPlainText(), newText);
+    QCOMPARE(editor.holder.text(), newText);
+    QCOMPARE(editor.holder.selection(), TextSelection::collapsed(cursor));
+    QCOMPARE(editor.input->textField()->textCursor().position(), cursor);
 }
 
 QTEST_MAIN(TestMarkdownTextInput)

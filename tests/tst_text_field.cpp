@@ -47,6 +47,9 @@ private slots:
     void clickBeforeAWaitingTextKeepsIt();
     void longParagraphsKeepTheirLayout_data();
     void longParagraphsKeepTheirLayout();
+    void otherBreaksShowAsLineFeeds_data();
+    void otherBreaksShowAsLineFeeds();
+    void aMoveAloneKeepsTheHoldersBreaks();
 };
 
 namespace {
@@ -309,6 +312,64 @@ void TestTextField::longParagraphsKeepTheirLayout()
     QCOMPARE(document->blockCount(), 2);
     QVERIFY(!document->firstBlock().layout()->cacheEnabled());
     QVERIFY(document->lastBlock().layout()->cacheEnabled());
+}
+
+// A text that breaks its lines otherwise than with line feeds shows as many lines as it has,
+// however often its selection moves or it is set again, and a selection in its units lands where it
+// stands.
+void TestTextField::otherBreaksShowAsLineFeeds_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("extent");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("shownBase");
+    QTest::addColumn<int>("shownExtent");
+    QTest::newRow("CRLF, caret on the first line")
+        << "a\r\nb\r\nc" << 1 << 1 << "a\nb\nc" << 1 << 1;
+    QTest::newRow("CRLF, caret on the last line") << "a\r\nb\r\nc" << 6 << 6 << "a\nb\nc" << 4 << 4;
+    QTest::newRow("CRLF, caret inside a break") << "a\r\nb\r\nc" << 2 << 2 << "a\nb\nc" << 1 << 1;
+    QTest::newRow("CRLF, selection over a break") << "a\r\nb\r\nc" << 7 << 3 << "a\nb\nc" << 5 << 2;
+    QTest::newRow("lone CR") << "a\rb\rc" << 2 << 3 << "a\nb\nc" << 2 << 3;
+    QTest::newRow("mixed") << "a\r\n\rb\n" << 4 << 4 << "a\n\nb\n" << 3 << 3;
+}
+
+void TestTextField::otherBreaksShowAsLineFeeds()
+{
+    QFETCH(QString, held);
+    QFETCH(int, base);
+    QFETCH(int, extent);
+    QFETCH(QString, shown);
+    QFETCH(int, shownBase);
+    QFETCH(int, shownExtent);
+    BoundField bound;
+    bound.holder.setText(held);
+    for (int round = 0; round < 2; ++round) {
+        bound.holder.setSelection({base, extent});
+        QCOMPARE(bound.field.toPlainText(), shown);
+        QCOMPARE(bound.field.textCursor().anchor(), shownBase);
+        QCOMPARE(bound.field.textCursor().position(), shownExtent);
+        bound.holder.setText(held);
+        QCOMPARE(bound.field.toPlainText(), shown);
+    }
+    QCOMPARE(bound.holder.text(), held);
+}
+
+// Moving the caret does not rewrite a restored draft's line breaks; the first edit hands the
+// field's text back, in line feeds and without a line gained or lost.
+void TestTextField::aMoveAloneKeepsTheHoldersBreaks()
+{
+    BoundField bound;
+    bound.holder.setText(QStringLiteral("one\r\ntwo"));
+    bound.holder.setSelection(TextSelection::collapsed(0));
+    QTest::keyClick(&bound.field, Qt::Key_Down);
+    QTest::keyClick(&bound.field, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(bound.holder.text(), QStringLiteral("one\r\ntwo"));
+    QCOMPARE(bound.holder.selection(), (TextSelection{5, 8}));
+    QTest::keyClicks(&bound.field, QStringLiteral("x"));
+    QCOMPARE(bound.holder.text(), QStringLiteral("one\nx"));
+    QCOMPARE(bound.holder.selection(), TextSelection::collapsed(5));
+    QCOMPARE(bound.field.toPlainText(), bound.holder.text());
 }
 
 QTEST_MAIN(TestTextField)
