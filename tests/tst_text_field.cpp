@@ -1,7 +1,9 @@
 #include "platform/line_field.h"
 #include "platform/text_field.h"
 
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
@@ -50,6 +52,8 @@ private slots:
     void otherBreaksShowAsLineFeeds_data();
     void otherBreaksShowAsLineFeeds();
     void aMoveAloneKeepsTheHoldersBreaks();
+    void pasteTakesOnlyText_data();
+    void pasteTakesOnlyText();
 };
 
 namespace {
@@ -370,6 +374,39 @@ void TestTextField::aMoveAloneKeepsTheHoldersBreaks()
     QCOMPARE(bound.holder.text(), QStringLiteral("one\nx"));
     QCOMPARE(bound.holder.selection(), TextSelection::collapsed(5));
     QCOMPARE(bound.field.toPlainText(), bound.holder.text());
+}
+
+// Ctrl+V takes plain text only. A clipboard whose owner has quit offers no format at all.
+void TestTextField::pasteTakesOnlyText_data()
+{
+    QTest::addColumn<QStringList>("formats");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no format at all") << QStringList() << QByteArray() << "ab";
+    QTest::newRow("empty text") << QStringList({"text/plain"}) << QByteArray() << "ab";
+    QTest::newRow("an image only") << QStringList({"image/png"}) << QByteArray("\x89PNG") << "ab";
+    QTest::newRow("plain text") << QStringList({"text/plain"}) << QByteArray("x y") << "ax yb";
+    QTest::newRow("Windows line breaks")
+        << QStringList({"text/plain"}) << QByteArray("1\r\n2") << "a1\n2b";
+    QTest::newRow("Markdown offered before the text")
+        << QStringList({"text/markdown", "text/plain"}) << QByteArray("**x**") << "a**x**b";
+}
+
+void TestTextField::pasteTakesOnlyText()
+{
+    QFETCH(QStringList, formats);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, text);
+    BoundField bound;
+    QTest::keyClicks(&bound.field, QStringLiteral("ab"));
+    QTest::keyClick(&bound.field, Qt::Key_Left);
+    auto *source = new QMimeData;
+    for (const QString &format : formats)
+        source->setData(format, data);
+    QGuiApplication::clipboard()->setMimeData(source);
+    QTest::keyClick(&bound.field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(bound.field.toPlainText(), text);
+    QCOMPARE(bound.holder.text(), text);
 }
 
 QTEST_MAIN(TestTextField)
