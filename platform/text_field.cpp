@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -32,10 +33,11 @@ QString plainFromDocument(QString text)
     return text;
 }
 
-bool isRedoKey(const QKeyEvent *event)
+bool isRedoKey(QKeyEvent *event)
 {
-    return event->key() == Qt::Key_Z &&
-           event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+    return event->matches(QKeySequence::Redo) ||
+           (event->key() == Qt::Key_Z &&
+            event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
 }
 
 TextSelection toLineFeedSelection(QStringView text, const TextSelection &selection)
@@ -112,8 +114,17 @@ bool TextField::event(QEvent *event)
 
 void TextField::keyPressEvent(QKeyEvent *event)
 {
+    // Qt's undo and redo place the caret only after the document has changed, and tell of it only
+    // when its position moved: the holder hears where the caret really stands, so typing and the
+    // next action go on there.
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+        publishToHolder();
+        return;
+    }
     if (isRedoKey(event)) {
         redo();
+        publishToHolder();
         return;
     }
     // Shift+Enter would insert a line separator inside the paragraph; the text knows only line
@@ -124,6 +135,18 @@ void TextField::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+// The menu's undo and redo, like their keys, tell the holder where the caret stands after them.
+void TextField::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString &name : {QStringLiteral("edit-undo"), QStringLiteral("edit-redo")}) {
+        if (const QAction *action = menu->findChild<QAction *>(name))
+            connect(action, &QAction::triggered, this, &TextField::publishToHolder);
+    }
+    menu->popup(event->globalPos());
 }
 
 bool TextField::canInsertFromMimeData(const QMimeData *source) const
@@ -318,9 +341,11 @@ int TextField::applySmallestEdit(const QString &target)
         ++suffix;
 
     QTextCursor cursor(document());
-    cursor.beginEditBlock();
     cursor.setPosition(int(prefix));
     cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
+    // Undoing the edit puts the caret where the edit block began: at the change, not at the
+    // start of the text.
+    cursor.beginEditBlock();
     cursor.insertText(target.mid(prefix, target.size() - suffix - prefix));
     cursor.endEditBlock();
     return int(prefix);

@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -38,6 +39,7 @@ private slots:
     void holderChangeIsOneUndoStep();
     void holderChangeKeepsScrollPosition();
     void redoWithControlShiftZ();
+    void undoFromTheContextMenuTellsWhereTheCaretIs();
     void holderTextFollowsEveryKindOfEdit();
     void setTextLeavesTheCursorUnplaced();
     void lineBreaksTheFieldCannotHoldKeepItInStep_data();
@@ -167,6 +169,27 @@ void TestTextField::redoWithControlShiftZ()
     QCOMPARE(bound.holder.text(), QStringLiteral("one"));
     QTest::keyClick(&bound.field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(bound.holder.text(), QStringLiteral("one two"));
+}
+
+// Qt's undo moves the caret after the text has changed, and without a word when its position stays;
+// a selection that ended there collapses, and the holder hears of it.
+void TestTextField::undoFromTheContextMenuTellsWhereTheCaretIs()
+{
+    BoundField bound;
+    QTest::keyClicks(&bound.field, QStringLiteral("hello world"));
+    bound.holder.setValue({QStringLiteral("hello ****world"), TextSelection::collapsed(8), {}});
+    bound.holder.setSelection({2, 6});
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QCoreApplication::sendEvent(bound.field.viewport(), &menuEvent);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    auto *undo = menu->findChild<QAction *>(QStringLiteral("edit-undo"));
+    QVERIFY(undo);
+    undo->trigger();
+    menu->close();
+    QCOMPARE(bound.field.toPlainText(), QStringLiteral("hello world"));
+    QCOMPARE(bound.field.textCursor().anchor(), 6);
+    QCOMPARE(bound.holder.selection(), TextSelection::collapsed(6));
 }
 
 void TestTextField::holderTextFollowsEveryKindOfEdit()
