@@ -5,6 +5,7 @@
 #include "desktop/post_session.h"
 #include "desktop/scroll_sync.h"
 #include "desktop/status_line.h"
+#include "platform/line_breaks.h"
 #include "platform/settings_store.h"
 #include "platform/theme.h"
 
@@ -53,8 +54,10 @@ void ContentView::resizeEvent(QResizeEvent *)
 void ContentView::_getData()
 {
     SettingsStore::obtain(this, [this](SettingsStore &store) {
+        // The editor works in line feeds; a draft written with other breaks is taken in that form.
         if (const auto draft = store.value(draftKey))
-            showWholeText([this, &draft] { _controller->setText(*draft); });
+            showWholeText(
+                [this, &draft] { _controller->setText(LineBreaks::toLineFeeds(*draft)); });
         m_session->restore(store, _controller->text());
     });
 }

@@ -2,6 +2,7 @@
 
 #include "desktop/find_bar.h"
 #include "desktop/heading_chooser.h"
+#include "platform/line_breaks.h"
 #include "platform/report_unhandled.h"
 #include "platform/scroll_row.h"
 #include "platform/text_field.h"
@@ -94,14 +95,15 @@ void MarkdownTextInput::bindCommands(CommandLookup lookup)
     }
 }
 
-// Works on the text the field shows, in which the selection's offsets count: it differs from the
-// holder's only for a restored draft whose line breaks the field cannot hold as they are.
+// The editor works in line feeds: a text that breaks its lines otherwise (a draft written on
+// Windows) is formatted as the field shows it, and comes back with line feeds.
 void MarkdownTextInput::applyFormatting(MarkdownType type, int titleSize)
 {
-    const int base = _selection.baseOffset;
-    const int extent = _selection.extentOffset;
-    const ResultMarkdown result =
-        FormatMarkdown::convertToMarkdown(type, m_field->shownText(), base, extent, titleSize);
+    const QString &held = _controller->text();
+    const int base = LineBreaks::toLineFeedOffset(held, _selection.baseOffset);
+    const int extent = LineBreaks::toLineFeedOffset(held, _selection.extentOffset);
+    const ResultMarkdown result = FormatMarkdown::convertToMarkdown(
+        type, LineBreaks::toLineFeeds(held), base, extent, titleSize);
     TextEditingValue next = _controller->value();
     next.text = result.newText;
     next.selection = TextSelection::collapsed(qMin(base, extent) + result.insertedLength);
