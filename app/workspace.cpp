@@ -1,5 +1,6 @@
 #include "app/workspace.h"
 
+#include "base/line_breaks.h"
 #include "base/settings_store.h"
 #include "editor/editor_pane.h"
 #include "editor/status_line.h"
@@ -66,8 +67,9 @@ void Workspace::resizeEvent(QResizeEvent *)
 void Workspace::restoreDraft()
 {
     SettingsStore::obtain(this, [this](SettingsStore &store) {
+        // The editor works in line feeds; a draft written with other breaks is taken in that form.
         if (const auto draft = store.value(draftKey))
-            showWholeText([this, &draft] { m_holder->setText(*draft); });
+            showWholeText([this, &draft] { m_holder->setText(LineBreaks::toLineFeeds(*draft)); });
         m_session->restore(store, m_holder->text());
     });
 }

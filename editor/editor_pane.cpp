@@ -1,5 +1,6 @@
 #include "editor/editor_pane.h"
 
+#include "base/line_breaks.h"
 #include "base/report_unhandled.h"
 #include "editor/find_bar.h"
 #include "editor/heading_chooser.h"
@@ -93,14 +94,15 @@ void EditorPane::bindCommands(CommandLookup lookup)
     }
 }
 
-// Works on the text the field shows, in which the selection's offsets count: it differs from the
-// holder's only for a restored draft whose line breaks the field cannot hold as they are.
+// The editor works in line feeds: a text that breaks its lines otherwise (a draft written on
+// Windows) is formatted as the field shows it, and comes back with line feeds.
 void EditorPane::applyFormatting(EditorAction type, int headingLevel)
 {
-    const int base = m_selection.baseOffset;
-    const int extent = m_selection.extentOffset;
-    const ResultMarkdown result =
-        FormatMarkdown::convertToMarkdown(type, m_field->shownText(), base, extent, headingLevel);
+    const QString &held = m_holder->text();
+    const int base = LineBreaks::toLineFeedOffset(held, m_selection.baseOffset);
+    const int extent = LineBreaks::toLineFeedOffset(held, m_selection.extentOffset);
+    const ResultMarkdown result = FormatMarkdown::convertToMarkdown(
+        type, LineBreaks::toLineFeeds(held), base, extent, headingLevel);
     TextEditingValue next = m_holder->value();
     next.text = result.newText;
     next.selection = TextSelection::collapsed(qMin(base, extent) + result.insertedLength);

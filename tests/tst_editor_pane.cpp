@@ -91,6 +91,10 @@ private slots:
     void commandsAreAskedOfTheApp();
     void restoredBreaksGiveNoExtraLineOnFormatting_data();
     void restoredBreaksGiveNoExtraLineOnFormatting();
+    void undoLeavesTheCaretAtTheChange_data();
+    void undoLeavesTheCaretAtTheChange();
+    void formattingWorksInLineFeeds_data();
+    void formattingWorksInLineFeeds();
 };
 
 void TestEditorPane::toolbarHoldsEveryActionInOrder()
@@ -338,6 +342,87 @@ void TestEditorPane::restoredBreaksGiveNoExtraLineOnFormatting()
     QCOMPARE(editor.input->textField()->toPlainText(), QStringLiteral("one\n**two**"));
     QCOMPARE(editor.holder.text(), QStringLiteral("one\n**two**"));
     QCOMPARE(editor.holder.selection(), TextSelection::collapsed(11));
+}
+
+// The caret stays where Qt's undo and redo leave it (at the change), and the holder hears of it,
+// so typing and the next action go on where the user sees the caret.
+void TestEditorPane::undoLeavesTheCaretAtTheChange_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("text");
+    const QStringList fourLeft(4, QStringLiteral("shift+left"));
+    QTest::newRow("bold at a bare cursor, undone, typing goes on")
+        << QStringList({"hello world", "bold", "undo", "X"}) << "hello worldX";
+    QTest::newRow("bold undone, then a word typed and made bold")
+        << (QStringList({"head ", "bold", "undo", "word"}) + fourLeft + QStringList({"bold"}))
+        << "head **word**";
+    QTest::newRow("bold undone and redone, typing goes on")
+        << QStringList({"hello world", "bold", "undo", "redo", "X"}) << "hello world****X";
+    QTest::newRow("a selection ending at the change, undone to a caret")
+        << (QStringList({"hello world"}) + QStringList(5, "left") + QStringList({"bold"}) +
+            QStringList(6, "left") + QStringList(4, "shift+right") + QStringList({"undo", "bold"}))
+        << "hello ****world";
+}
+
+void TestEditorPane::undoLeavesTheCaretAtTheChange()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, text);
+    Editor editor;
+    TextField *field = editor.input->textField();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    const QHash<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> keys = {
+        {"undo", {Qt::Key_Z, Qt::ControlModifier}},
+        {"redo", {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
+        {"left", {Qt::Key_Left, Qt::NoModifier}},
+        {"shift+left", {Qt::Key_Left, Qt::ShiftModifier}},
+        {"shift+right", {Qt::Key_Right, Qt::ShiftModifier}},
+    };
+    for (const QString &step : steps) {
+        if (step == QStringLiteral("bold"))
+            editor.tap(QStringLiteral("bold_button"));
+        else if (keys.contains(step))
+            QTest::keyClick(field, keys[step].first, keys[step].second);
+        else
+            editor.type(step);
+        const QTextCursor cursor = field->textCursor();
+        QCOMPARE(editor.holder.selection(), (TextSelection{cursor.anchor(), cursor.position()}));
+    }
+    QCOMPARE(editor.holder.text(), text);
+    QCOMPARE(field->toPlainText(), text);
+}
+
+// A text with other breaks shows them as line feeds; a selection given in the holder's units is
+// formatted where it stands, and the text comes back with line feeds.
+void TestEditorPane::formattingWorksInLineFeeds_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("extent");
+    QTest::addColumn<QString>("newText");
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("CRLF, a word selected") << "one\r\ntwo" << 5 << 8 << "one\n**two**" << 11;
+    QTest::newRow("CRLF, selected backwards") << "one\r\ntwo" << 8 << 5 << "one\n**two**" << 11;
+    QTest::newRow("CRLF, bare cursor on the last line")
+        << "a\r\nb\r\nc" << 6 << 6 << "a\nb\n****c" << 6;
+    QTest::newRow("lone CR, a word selected") << "one\rtwo" << 4 << 7 << "one\n**two**" << 11;
+}
+
+void TestEditorPane::formattingWorksInLineFeeds()
+{
+    QFETCH(QString, held);
+    QFETCH(int, base);
+    QFETCH(int, extent);
+    QFETCH(QString, newText);
+    QFETCH(int, cursor);
+    Editor editor;
+    editor.holder.setText(held);
+    editor.holder.setSelection({base, extent});
+    editor.tap(QStringLiteral("bold_button"));
+    QCOMPARE(editor.input->textField()->toPlainText(), newText);
+    QCOMPARE(editor.holder.text(), newText);
+    QCOMPARE(editor.holder.selection(), TextSelection::collapsed(cursor));
+    QCOMPARE(editor.input->textField()->textCursor().position(), cursor);
 }
 
 QTEST_MAIN(TestEditorPane)

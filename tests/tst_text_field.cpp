@@ -1,7 +1,10 @@
 #include "ui/line_field.h"
 #include "ui/text_field.h"
 
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
@@ -36,6 +39,7 @@ private slots:
     void holderChangeIsOneUndoStep();
     void holderChangeKeepsScrollPosition();
     void redoWithControlShiftZ();
+    void undoFromTheContextMenuTellsWhereTheCaretIs();
     void holderTextFollowsEveryKindOfEdit();
     void setTextLeavesTheCursorUnplaced();
     void lineBreaksTheFieldCannotHoldKeepItInStep_data();
@@ -47,6 +51,11 @@ private slots:
     void clickBeforeAWaitingTextKeepsIt();
     void longParagraphsKeepTheirLayout_data();
     void longParagraphsKeepTheirLayout();
+    void otherBreaksShowAsLineFeeds_data();
+    void otherBreaksShowAsLineFeeds();
+    void aMoveAloneKeepsTheHoldersBreaks();
+    void pasteTakesOnlyText_data();
+    void pasteTakesOnlyText();
 };
 
 namespace {
@@ -160,6 +169,27 @@ void TestTextField::redoWithControlShiftZ()
     QCOMPARE(bound.holder.text(), QStringLiteral("one"));
     QTest::keyClick(&bound.field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(bound.holder.text(), QStringLiteral("one two"));
+}
+
+// Qt's undo moves the caret after the text has changed, and without a word when its position stays;
+// a selection that ended there collapses, and the holder hears of it.
+void TestTextField::undoFromTheContextMenuTellsWhereTheCaretIs()
+{
+    BoundField bound;
+    QTest::keyClicks(&bound.field, QStringLiteral("hello world"));
+    bound.holder.setValue({QStringLiteral("hello ****world"), TextSelection::collapsed(8), {}});
+    bound.holder.setSelection({2, 6});
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QCoreApplication::sendEvent(bound.field.viewport(), &menuEvent);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    auto *undo = menu->findChild<QAction *>(QStringLiteral("edit-undo"));
+    QVERIFY(undo);
+    undo->trigger();
+    menu->close();
+    QCOMPARE(bound.field.toPlainText(), QStringLiteral("hello world"));
+    QCOMPARE(bound.field.textCursor().anchor(), 6);
+    QCOMPARE(bound.holder.selection(), TextSelection::collapsed(6));
 }
 
 void TestTextField::holderTextFollowsEveryKindOfEdit()
@@ -309,6 +339,97 @@ void TestTextField::longParagraphsKeepTheirLayout()
     QCOMPARE(document->blockCount(), 2);
     QVERIFY(!document->firstBlock().layout()->cacheEnabled());
     QVERIFY(document->lastBlock().layout()->cacheEnabled());
+}
+
+// A text that breaks its lines otherwise than with line feeds shows as many lines as it has,
+// however often its selection moves or it is set again, and a selection in its units lands where it
+// stands.
+void TestTextField::otherBreaksShowAsLineFeeds_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("extent");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("shownBase");
+    QTest::addColumn<int>("shownExtent");
+    QTest::newRow("CRLF, caret on the first line")
+        << "a\r\nb\r\nc" << 1 << 1 << "a\nb\nc" << 1 << 1;
+    QTest::newRow("CRLF, caret on the last line") << "a\r\nb\r\nc" << 6 << 6 << "a\nb\nc" << 4 << 4;
+    QTest::newRow("CRLF, caret inside a break") << "a\r\nb\r\nc" << 2 << 2 << "a\nb\nc" << 1 << 1;
+    QTest::newRow("CRLF, selection over a break") << "a\r\nb\r\nc" << 7 << 3 << "a\nb\nc" << 5 << 2;
+    QTest::newRow("lone CR") << "a\rb\rc" << 2 << 3 << "a\nb\nc" << 2 << 3;
+    QTest::newRow("mixed") << "a\r\n\rb\n" << 4 << 4 << "a\n\nb\n" << 3 << 3;
+}
+
+void TestTextField::otherBreaksShowAsLineFeeds()
+{
+    QFETCH(QString, held);
+    QFETCH(int, base);
+    QFETCH(int, extent);
+    QFETCH(QString, shown);
+    QFETCH(int, shownBase);
+    QFETCH(int, shownExtent);
+    BoundField bound;
+    bound.holder.setText(held);
+    for (int round = 0; round < 2; ++round) {
+        bound.holder.setSelection({base, extent});
+        QCOMPARE(bound.field.toPlainText(), shown);
+        QCOMPARE(bound.field.textCursor().anchor(), shownBase);
+        QCOMPARE(bound.field.textCursor().position(), shownExtent);
+        bound.holder.setText(held);
+        QCOMPARE(bound.field.toPlainText(), shown);
+    }
+    QCOMPARE(bound.holder.text(), held);
+}
+
+// Moving the caret does not rewrite a restored draft's line breaks; the first edit hands the
+// field's text back, in line feeds and without a line gained or lost.
+void TestTextField::aMoveAloneKeepsTheHoldersBreaks()
+{
+    BoundField bound;
+    bound.holder.setText(QStringLiteral("one\r\ntwo"));
+    bound.holder.setSelection(TextSelection::collapsed(0));
+    QTest::keyClick(&bound.field, Qt::Key_Down);
+    QTest::keyClick(&bound.field, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(bound.holder.text(), QStringLiteral("one\r\ntwo"));
+    QCOMPARE(bound.holder.selection(), (TextSelection{5, 8}));
+    QTest::keyClicks(&bound.field, QStringLiteral("x"));
+    QCOMPARE(bound.holder.text(), QStringLiteral("one\nx"));
+    QCOMPARE(bound.holder.selection(), TextSelection::collapsed(5));
+    QCOMPARE(bound.field.toPlainText(), bound.holder.text());
+}
+
+// Ctrl+V takes plain text only. A clipboard whose owner has quit offers no format at all.
+void TestTextField::pasteTakesOnlyText_data()
+{
+    QTest::addColumn<QStringList>("formats");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no format at all") << QStringList() << QByteArray() << "ab";
+    QTest::newRow("empty text") << QStringList({"text/plain"}) << QByteArray() << "ab";
+    QTest::newRow("an image only") << QStringList({"image/png"}) << QByteArray("\x89PNG") << "ab";
+    QTest::newRow("plain text") << QStringList({"text/plain"}) << QByteArray("x y") << "ax yb";
+    QTest::newRow("Windows line breaks")
+        << QStringList({"text/plain"}) << QByteArray("1\r\n2") << "a1\n2b";
+    QTest::newRow("Markdown offered before the text")
+        << QStringList({"text/markdown", "text/plain"}) << QByteArray("**x**") << "a**x**b";
+}
+
+void TestTextField::pasteTakesOnlyText()
+{
+    QFETCH(QStringList, formats);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, text);
+    BoundField bound;
+    QTest::keyClicks(&bound.field, QStringLiteral("ab"));
+    QTest::keyClick(&bound.field, Qt::Key_Left);
+    auto *source = new QMimeData;
+    for (const QString &format : formats)
+        source->setData(format, data);
+    QGuiApplication::clipboard()->setMimeData(source);
+    QTest::keyClick(&bound.field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(bound.field.toPlainText(), text);
+    QCOMPARE(bound.holder.text(), text);
 }
 
 QTEST_MAIN(TestTextField)

@@ -32,6 +32,7 @@ private slots:
     void initTestCase() { useTemporarySettings(); }
     void typingReachesPreviewAndDraft();
     void storedDraftIsRestoredWithoutCursor();
+    void draftWithOtherBreaksIsTakenInLineFeeds();
     void emptyDraftWritesNothingBack();
     void draftRestoredAfterTypingReplacesIt();
     void cleanEmptiesDraftAndPreview();
@@ -57,6 +58,18 @@ void TestWorkspace::storedDraftIsRestoredWithoutCursor()
     QCOMPARE(view->markdownText(), QStringLiteral("# restored\n\ntext"));
     QCOMPARE(view->editor()->textField()->toPlainText(), QStringLiteral("# restored\n\ntext"));
     QVERIFY(!view->holder().selection().isValid());
+}
+
+// A draft written on Windows: the editor works in line feeds and shows no line more or less.
+void TestWorkspace::draftWithOtherBreaksIsTakenInLineFeeds()
+{
+    store().setValue(draftKey, QStringLiteral("# title\r\n\r\ntext\rmore"));
+    auto view = shownView();
+    const QString lineFeeds = QStringLiteral("# title\n\ntext\nmore");
+    QTRY_COMPARE(view->holder().text(), lineFeeds);
+    QCOMPARE(view->editor()->textField()->toPlainText(), lineFeeds);
+    QCOMPARE(view->markdownText(), lineFeeds);
+    QTRY_COMPARE(store().value(draftKey), lineFeeds);
 }
 
 void TestWorkspace::emptyDraftWritesNothingBack()

@@ -1,10 +1,13 @@
 #include "ui/text_field.h"
 
+#include "base/line_breaks.h"
 #include "ui/text_binding.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -30,15 +33,25 @@ QString plainFromDocument(QString text)
     return text;
 }
 
-bool holdsUnkeptBreaks(const QString &text)
+bool isRedoKey(QKeyEvent *event)
 {
-    return text.contains(QLatin1Char('\r')) || text.contains(QChar::ParagraphSeparator);
+    return event->matches(QKeySequence::Redo) ||
+           (event->key() == Qt::Key_Z &&
+            event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
 }
 
-bool isRedoKey(const QKeyEvent *event)
+TextSelection toLineFeedSelection(QStringView text, const TextSelection &selection)
 {
-    return event->key() == Qt::Key_Z &&
-           event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (!selection.isValid())
+        return selection;
+    return {LineBreaks::toLineFeedOffset(text, selection.baseOffset),
+            LineBreaks::toLineFeedOffset(text, selection.extentOffset)};
+}
+
+TextSelection fromLineFeedSelection(QStringView text, const TextSelection &selection)
+{
+    return {LineBreaks::fromLineFeedOffset(text, selection.baseOffset),
+            LineBreaks::fromLineFeedOffset(text, selection.extentOffset)};
 }
 
 bool isEnterKey(const QKeyEvent *event)
@@ -101,8 +114,17 @@ bool TextField::event(QEvent *event)
 
 void TextField::keyPressEvent(QKeyEvent *event)
 {
+    // Qt's undo and redo place the caret only after the document has changed, and tell of it only
+    // when its position moved: the holder hears where the caret really stands, so typing and the
+    // next action go on there.
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+        publishToHolder();
+        return;
+    }
     if (isRedoKey(event)) {
         redo();
+        publishToHolder();
         return;
     }
     // Shift+Enter would insert a line separator inside the paragraph; the text knows only line
@@ -113,6 +135,36 @@ void TextField::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+// The menu's undo and redo, like their keys, tell the holder where the caret stands after them.
+void TextField::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString &name : {QStringLiteral("edit-undo"), QStringLiteral("edit-redo")}) {
+        if (const QAction *action = menu->findChild<QAction *>(name))
+            connect(action, &QAction::triggered, this, &TextField::publishToHolder);
+    }
+    menu->popup(event->globalPos());
+}
+
+bool TextField::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && source->hasText();
+}
+
+// Only text is taken, with its breaks as line feeds. A clipboard whose owner has quit offers no
+// format at all, which Qt's own paste does not survive.
+void TextField::insertFromMimeData(const QMimeData *source)
+{
+    if (!canInsertFromMimeData(source))
+        return;
+    const QString text = LineBreaks::toLineFeeds(source->text());
+    if (text.isEmpty())
+        return;
+    insertPlainText(text);
+    ensureCursorVisible();
 }
 
 TextField::TopLine TextField::topLine() const
@@ -197,9 +249,12 @@ void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdde
         changed = whole != m_mirror;
         m_mirror = std::move(whole);
     }
-    // Layout and format changes come through here too; they are no edit of the user's.
-    if (changed)
+    // Layout and format changes come through here too; they are no edit of the user's. An edit
+    // hands the holder the text as the field holds it, in line feeds.
+    if (changed) {
+        m_holderBreaksDiffer = false;
         publishToHolder();
+    }
 }
 
 // Qt reports a change before it lays out what changed, so a paragraph that grows long keeps its
@@ -216,7 +271,14 @@ void TextField::keepLayoutsOfLongParagraphs(int from, int to)
 void TextField::publishToHolder()
 {
     // Until a waiting text comes, the field holds nothing newer than the holder.
-    if (m_binding && !m_holderValueWaits)
+    if (!m_binding || m_holderValueWaits)
+        return;
+    const TextHolder *holder = m_binding->holder();
+    // A move alone leaves a text with other breaks as it is, its selection counted in its units.
+    if (m_holderBreaksDiffer && holder)
+        m_binding->publish(
+            {holder->text(), fromLineFeedSelection(holder->text(), fieldSelection()), TextRange{}});
+    else
         m_binding->publish({m_mirror, fieldSelection(), TextRange{}});
 }
 
@@ -235,26 +297,27 @@ void TextField::showHolderValue(const TextEditingValue &value)
     m_holderValueWaits = !isVisible() && value.text.size() > longText;
     if (m_holderValueWaits)
         return;
-    TextSelection wanted = value.selection;
-    if (value.text != m_mirror) {
+    // The document keeps line breaks only as block breaks, so a text with other breaks shows in
+    // its line-feed form, and its selection is counted in that form. A keystroke's own echo equals
+    // the mirror and is not searched for breaks.
+    m_holderBreaksDiffer = value.text != m_mirror && LineBreaks::holdsOtherBreaks(value.text);
+    const QString shown = m_holderBreaksDiffer ? LineBreaks::toLineFeeds(value.text) : value.text;
+    TextSelection wanted =
+        m_holderBreaksDiffer ? toLineFeedSelection(value.text, value.selection) : value.selection;
+    if (shown != m_mirror) {
         const TextSelection before = fieldSelection();
         int editStart = 0;
         {
             // Qt carries a caret that stands where text is inserted past that text. The passing
             // move is no move of the user's and is not told: it would drag the preview along.
             const QSignalBlocker quiet(this);
-            editStart = applySmallestEdit(value.text);
+            editStart = applySmallestEdit(shown);
         }
         // Given without a selection (the draft restored at start-up), the text leaves such a
         // caret before it, not at the end of a restored post.
         if (!wanted.isValid() && before == TextSelection::collapsed(editStart))
             wanted = before;
-        m_mirror = value.text;
-        // The document keeps line breaks only as block breaks: a carriage return (or a paragraph
-        // separator) in the holder's text is not kept as such. Mirror what the field really holds,
-        // so offsets stay in step; the user's next edit hands that text back.
-        if (m_mirror.size() != document()->characterCount() - 1 || holdsUnkeptBreaks(m_mirror))
-            m_mirror = plainFromDocument(document()->toRawText());
+        m_mirror = shown;
     }
     if (wanted.isValid() && wanted != fieldSelection()) {
         QTextCursor cursor = textCursor();
@@ -278,9 +341,11 @@ int TextField::applySmallestEdit(const QString &target)
         ++suffix;
 
     QTextCursor cursor(document());
-    cursor.beginEditBlock();
     cursor.setPosition(int(prefix));
     cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
+    // Undoing the edit puts the caret where the edit block began: at the change, not at the
+    // start of the text.
+    cursor.beginEditBlock();
     cursor.insertText(target.mid(prefix, target.size() - suffix - prefix));
     cursor.endEditBlock();
     return int(prefix);

@@ -25,8 +25,7 @@ public:
     void setCaretWidth(int width);
     // Empty space between the field's edges and its text.
     void setInsets(const QMargins &insets) { setViewportMargins(insets); }
-    // The text as the field holds it, line breaks as line feeds; the holder's text, unless that
-    // holds breaks the field cannot (a restored "\r\n"), which show as line feeds.
+    // The text as the field holds it: the holder's text, its line breaks as line feeds.
     [[nodiscard]] const QString &shownText() const { return m_mirror; }
 
     // The first line the field shows: where it starts in the text, and its top in the viewport
@@ -40,6 +39,9 @@ public:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    [[nodiscard]] bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -64,4 +66,7 @@ private:
     bool m_caretOn = false;
     QTimer *m_caretBlink;
     bool m_holderValueWaits = false; // a long text came while the field was hidden
+    // The holder's text is the mirror but for its line breaks ("\r\n" in a draft written
+    // elsewhere), and keeps them until the user edits.
+    bool m_holderBreaksDiffer = false;
 };
