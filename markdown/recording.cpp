@@ -385,7 +385,7 @@ bool MarkdownRecording::recordHead(const MarkdownBlockScanner::Element &element,
     const std::optional<std::string_view> whole = md4cInput(element.begin, next);
     if (head == 0 || !whole)
         return recordPart(element.begin, next, out);
-    const std::string opening = firstBlockOf(*whole);
+    const BlockOpening opening = firstBlockOf(*whole);
     const std::string_view headInput = *md4cInput(element.begin, element.begin + head);
     if (firstBlockOf(headInput) != opening)
         return recordPart(element.begin, next, out);

@@ -7,29 +7,15 @@
 #include <QString>
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
-// The parsed text: md4c's callbacks recorded as a compact byte string of operations, cut into
-// top-level elements. Two elements with equal bytes are written identically, so comparing bytes
-// tells which elements of the shown document are still right.
-
-// `omitted` ends an element whose source was parsed only in part; its number says how many bytes
-// of source were left out.
-enum class Op : unsigned char {
-    enterBlock,
-    leaveBlock,
-    enterSpan,
-    leaveSpan,
-    text,
-    image,
-    omitted
-};
+// The parsed text: md4c's callbacks recorded as a compact byte string of operations (see
+// markdown/op_format.h), cut into top-level elements. Two elements with equal bytes are written
+// identically, so comparing bytes tells which elements of the shown document are still right.
 
 // Where a top-level element's source lies in the text, in UTF-16 units: [begin, end).
 struct SourceRange {
@@ -49,34 +35,6 @@ struct ParsedText {
         const size_t begin = i == 0 ? 0 : elementEnds[i - 1];
         return std::string_view(ops).substr(begin, elementEnds[i] - begin);
     }
-};
-
-class OpReader
-{
-public:
-    explicit OpReader(std::string_view ops) : m_ops(ops) {}
-
-    [[nodiscard]] bool atEnd() const { return m_at >= m_ops.size(); }
-    Op op() { return Op(m_ops[m_at++]); }
-    unsigned type() { return static_cast<unsigned char>(m_ops[m_at++]); }
-    uint32_t number()
-    {
-        uint32_t value;
-        std::memcpy(&value, m_ops.data() + m_at, 4);
-        m_at += 4;
-        return value;
-    }
-    std::string_view bytes()
-    {
-        const uint32_t length = number();
-        const std::string_view bytes = m_ops.substr(m_at, length);
-        m_at += length;
-        return bytes;
-    }
-
-private:
-    std::string_view m_ops;
-    size_t m_at = 0;
 };
 
 // Which elements an update replaced: the old elements [first, oldEnd) gave way to the new

@@ -1,4 +1,5 @@
 #include "markdown/block_scanner.h"
+#include "markdown/op_format.h"
 #include "markdown/recording.h"
 
 #include <md4c.h>
@@ -20,53 +21,54 @@ QString quoted(std::string_view bytes)
            u'"';
 }
 
+const char *const blockNames[] = {"DOC",  "QUOTE", "UL",    "OL",    "LI",    "HR", "H",  "CODE",
+                                  "HTML", "P",     "TABLE", "THEAD", "TBODY", "TR", "TH", "TD"};
+const char *const spanNames[] = {
+    "EM", "STRONG", "A", "IMG", "CODE", "DEL", "LATEXMATH", "LATEXMATH_DISPLAY", "WIKILINK", "U"};
+
+// An operation's payload in brackets, numbers joined by 'x' and bytes by '|': [3x2], [href|title].
+QString payload(const ReadOp &op)
+{
+    QStringList fields;
+    QChar separator = u'x';
+    for (const OpField &field : opPayload(op.op, op.type)) {
+        if (field.number) {
+            fields << QString::number(op.fields.*field.number);
+        } else if (field.bytes) {
+            fields << QString::fromUtf8(op.fields.*field.bytes);
+            separator = u'|';
+        }
+    }
+    return fields.isEmpty() ? QString() : u'[' + fields.join(separator) + u']';
+}
+
 // The operations in a compact form: blocks and spans as NAME( ... ), texts quoted, details in
 // brackets, e.g. P( "a " DEL( "b" ) A[href|title]( "c" ) ).
 QString describe(std::string_view ops)
 {
-    static const char *const blockNames[] = {"DOC",   "QUOTE", "UL",   "OL", "LI",    "HR",
-                                             "H",     "CODE",  "HTML", "P",  "TABLE", "THEAD",
-                                             "TBODY", "TR",    "TH",   "TD"};
-    static const char *const spanNames[] = {"EM", "STRONG", "A", "IMG", "CODE", "DEL"};
     QStringList tokens;
     OpReader reader(ops);
     while (!reader.atEnd()) {
-        const Op op = reader.op();
-        const unsigned type = reader.type();
-        switch (op) {
-        case Op::enterBlock: {
-            QString token = QString::fromLatin1(blockNames[type]);
-            if (type == MD_BLOCK_OL || type == MD_BLOCK_LI || type == MD_BLOCK_H ||
-                type == MD_BLOCK_TH || type == MD_BLOCK_TD)
-                token += QStringLiteral("[%1]").arg(reader.number());
-            if (type == MD_BLOCK_TABLE) {
-                const uint32_t columns = reader.number();
-                token += QStringLiteral("[%1x%2]").arg(columns).arg(reader.number());
-            }
-            tokens << token + u'(';
+        const ReadOp op = reader.next();
+        switch (op.op) {
+        case Op::enterBlock:
+            tokens << QString::fromLatin1(blockNames[op.type]) + payload(op) + u'(';
             break;
-        }
-        case Op::enterSpan: {
-            QString token = QString::fromLatin1(spanNames[type]);
-            if (type == MD_SPAN_A) {
-                const QString href = QString::fromUtf8(reader.bytes());
-                token += u'[' + href + u'|' + QString::fromUtf8(reader.bytes()) + u']';
-            }
-            tokens << token + u'(';
+        case Op::enterSpan:
+            tokens << QString::fromLatin1(spanNames[op.type]) + payload(op) + u'(';
             break;
-        }
         case Op::leaveBlock:
         case Op::leaveSpan:
             tokens << QStringLiteral(")");
             break;
         case Op::text:
-            tokens << quoted(reader.bytes());
+            tokens << quoted(op.fields.text);
             break;
         case Op::image:
-            tokens << QStringLiteral("IMG[") + QString::fromUtf8(reader.bytes()) + u']';
+            tokens << QStringLiteral("IMG") + payload(op);
             break;
         case Op::omitted:
-            tokens << QStringLiteral("OMITTED[%1]").arg(reader.number());
+            tokens << QStringLiteral("OMITTED") + payload(op);
             break;
         }
     }
@@ -675,6 +677,75 @@ private slots:
         QFETCH(QString, markdown);
         QFETCH(QString, expected);
         QCOMPARE(describe(markdown), expected);
+    }
+
+    // Every operation, of every md4c type, reads back as it was written: its kind, its type and
+    // the fields its payload carries, the others empty, and no byte more or less.
+    void everyOperationReadsBackAsWritten_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<unsigned>("type");
+        const auto addTypes = [](Op op, const char *kind, const auto &names) {
+            for (unsigned type = 0; type < std::size(names); ++type)
+                QTest::addRow("%s %s", kind, names[type]) << int(op) << type;
+        };
+        addTypes(Op::enterBlock, "enter", blockNames);
+        addTypes(Op::leaveBlock, "leave", blockNames);
+        addTypes(Op::enterSpan, "enter", spanNames);
+        addTypes(Op::leaveSpan, "leave", spanNames);
+        QTest::newRow("text") << int(Op::text) << 0u;
+        QTest::newRow("image") << int(Op::image) << 0u;
+        QTest::newRow("omitted") << int(Op::omitted) << 0u;
+    }
+
+    void everyOperationReadsBackAsWritten()
+    {
+        QFETCH(int, op);
+        QFETCH(unsigned, type);
+        const OpFields written{1, 2, 3, 70000, 5, 6, 0xFFFFFFFF, "/href", "", "中文 text", "a.png"};
+        OpFields carried;
+        for (const OpField &field : opPayload(Op(op), type)) {
+            if (field.number)
+                carried.*field.number = written.*field.number;
+            else if (field.bytes)
+                carried.*field.bytes = written.*field.bytes;
+        }
+        OpFields after;
+        after.omittedBytes = 42;
+        std::string ops;
+        OpWriter writer(ops);
+        writer.write(Op(op), type, written);
+        writer.write(Op::omitted, 0, after);
+
+        OpReader reader(ops);
+        const ReadOp read = reader.next();
+        QCOMPARE(int(read.op), op);
+        QCOMPARE(read.type, type);
+        QVERIFY(read.fields == carried);
+        QVERIFY(!reader.atEnd());
+        const ReadOp next = reader.next();
+        QCOMPARE(int(next.op), int(Op::omitted));
+        QCOMPARE(next.fields.omittedBytes, 42u);
+        QVERIFY(reader.atEnd());
+    }
+
+    // However md4c cuts a run of text, it is recorded as one operation, so that equal texts are
+    // equal bytes; an operation between two texts keeps them apart.
+    void textsInARowAreOneOperation()
+    {
+        std::string ops;
+        OpWriter writer(ops);
+        writer.appendText("one ");
+        writer.appendText("");
+        writer.appendText("run");
+        writer.write(Op::enterSpan, MD_SPAN_EM);
+        writer.appendText("two");
+        writer.write(Op::leaveSpan, MD_SPAN_EM);
+        QCOMPARE(describe(ops), QStringLiteral("\"one run\" EM( \"two\" )"));
+
+        std::string whole;
+        OpWriter(whole).appendText("one run");
+        QCOMPARE(ops.substr(0, whole.size()), whole);
     }
 };
 
