@@ -245,8 +245,10 @@ OpFields blockFields(MD_BLOCKTYPE type, const void *detail)
 class MarkdownParser
 {
 public:
-    MarkdownParser(std::string_view parsed, std::string_view original, ParsedText &out)
-        : m_parsed(parsed), m_original(original), m_out(out), m_writer(out.ops)
+    MarkdownParser(std::string_view parsed, std::string_view original, ParsedText &out,
+                   std::vector<ReportedText> &reported)
+        : m_parsed(parsed), m_original(original), m_out(out), m_reported(reported),
+          m_writer(out.ops)
     {
     }
 
@@ -268,6 +270,27 @@ private:
     [[nodiscard]] bool inParsed(const char *text) const
     {
         return text >= m_parsed.data() && text < m_parsed.data() + m_parsed.size();
+    }
+
+    // Where the element's text lies. Raw HTML blocks at the top level are no elements.
+    void noteText(const char *text, size_t size)
+    {
+        if (size == 0 || !inParsed(text) || (m_inHtmlBlock && m_depth == 2))
+            return;
+        const auto begin = size_t(text - m_parsed.data());
+        if (m_elementText.empty()) {
+            m_elementText = {begin, begin + size};
+            return;
+        }
+        m_elementText.begin = std::min(m_elementText.begin, begin);
+        m_elementText.end = std::max(m_elementText.end, begin + size);
+    }
+
+    void endElement()
+    {
+        m_out.elementEnds.push_back(m_out.ops.size());
+        m_reported.push_back(m_elementText);
+        m_elementText = {};
     }
 
     // The text as typed for a piece md4c reports: a piece of the parsed text is read from the
@@ -343,7 +366,7 @@ private:
         }
         p.m_writer.write(Op::leaveBlock, type);
         if (p.m_depth == 1)
-            p.m_out.elementEnds.push_back(p.m_out.ops.size());
+            p.endElement();
         return 0;
     }
 
@@ -381,6 +404,7 @@ private:
     static int text(MD_TEXTTYPE type, const MD_CHAR *text, MD_SIZE size, void *userdata)
     {
         MarkdownParser &p = self(userdata);
+        p.noteText(text, size);
         if (p.m_inHtmlBlock || p.m_imageDepth > 0)
             return 0;
         if (p.m_inCode) {
@@ -561,6 +585,8 @@ private:
     std::string_view m_parsed;
     std::string_view m_original;
     ParsedText &m_out;
+    std::vector<ReportedText> &m_reported;
+    ReportedText m_elementText; // of the element open
     OpWriter m_writer;
     std::string m_scratch;
     int m_depth = 0;
@@ -590,9 +616,10 @@ bool hideSingleTildes(std::string &text)
     return hidden;
 }
 
-void recordMarkdown(std::string_view parsed, std::string_view original, ParsedText &out)
+void recordMarkdown(std::string_view parsed, std::string_view original, ParsedText &out,
+                    std::vector<ReportedText> &reported)
 {
-    MarkdownParser(parsed, original, out).run();
+    MarkdownParser(parsed, original, out, reported).run();
 }
 
 void recordOmittedTail(size_t bytes, ParsedText &out)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct ParsedText;
 
@@ -11,15 +13,25 @@ struct ParsedText;
 // apart where md4c copies text. Returns whether any was hidden.
 bool hideSingleTildes(std::string &text);
 
+// Where the text md4c reported for one top-level element lies in what it parsed: [begin, end),
+// empty when it reported none (a rule, an empty item). md4c reports no positions of its own; this
+// is how a caller can tell whether an element lies where it thought.
+struct ReportedText {
+    size_t begin = 0;
+    size_t end = 0;
+    [[nodiscard]] bool empty() const { return begin >= end; }
+};
+
 // Records md4c's parse of `parsed` (GitHub dialect without bare e-mail links) as operations cut
-// into top-level elements, appended to `out`. `original` is the text as typed, at the same offsets
-// as `parsed` (they differ only where `hideSingleTildes` hid a tilde): what is recorded comes from
-// it. Raw HTML blocks and the
+// into top-level elements, appended to `out`, and where each element's text lay, appended to
+// `reported`. `original` is the text as typed, at the same offsets as `parsed` (they differ only
+// where `hideSingleTildes` hid a tilde): what is recorded comes from it. Raw HTML blocks and the
 // alt text of images are left out, since the preview shows neither; entities, breaks and NUL
 // characters become the text they stand for; a code block's text is recorded as typed (tabs
 // included); an image whose address holds text ("data:text/...") becomes that text, and one that
 // holds neither text nor a picture becomes nothing.
-void recordMarkdown(std::string_view parsed, std::string_view original, ParsedText &out);
+void recordMarkdown(std::string_view parsed, std::string_view original, ParsedText &out,
+                    std::vector<ReportedText> &reported);
 
 // Ends the last element of `out`, which came from the first part of its source, with a note of the
 // `bytes` of source that were not parsed.

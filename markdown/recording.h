@@ -2,11 +2,13 @@
 
 #include "base/utf8_text.h"
 #include "markdown/block_scanner.h"
+#include "markdown/op_recorder.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +61,13 @@ struct ParseChange {
 class MarkdownRecording
 {
 public:
+    // Changes the elements the scanner found before they are checked against md4c's reading, as a
+    // scanner that parted from md4c would find them: for tests of what the recording does then.
+    using ScannerFault = std::function<void(std::vector<MarkdownBlockScanner::Element> &)>;
+
+    MarkdownRecording() = default;
+    explicit MarkdownRecording(ScannerFault fault);
+
     [[nodiscard]] const ParsedText &parsed() const { return m_parsed; }
     [[nodiscard]] const QString &text() const { return m_text; }
 
@@ -67,6 +76,10 @@ public:
 
     // The parse of `text` from scratch.
     [[nodiscard]] static ParsedText parse(const QString &text);
+
+    // Whether the scanner found the elements where md4c read them, at the last parse of the whole
+    // text. When it did not, every update parses the whole text.
+    [[nodiscard]] bool scannerAgrees() const { return m_scannerAgrees; }
 
 private:
     // Where an element's source lies in `m_utf8`, and what a parse starting there needs to know.
@@ -94,6 +107,10 @@ private:
     [[nodiscard]] qsizetype lineBreakAfter(qsizetype at) const;
     [[nodiscard]] size_t lastOffsetSensitiveElement() const;
     void takeDefinitions();
+    const std::vector<MarkdownBlockScanner::Element> &
+    foundElements(const MarkdownBlockScanner &scanner);
+    [[nodiscard]] bool
+    scannerFoundMd4cElements(const std::vector<MarkdownBlockScanner::Element> &elements) const;
     bool recordElements(size_t from, size_t to,
                         const std::vector<MarkdownBlockScanner::Element> &elements,
                         ParsedText &out);
@@ -103,12 +120,15 @@ private:
     [[nodiscard]] static size_t headLength(std::string_view source);
     [[nodiscard]] std::optional<std::string_view> md4cInput(size_t from, size_t to);
     bool recordPart(size_t from, size_t to, ParsedText &out);
-    void recordInput(std::string_view original, ParsedText &out);
+    void recordInput(std::string_view original, size_t to, ParsedText &out);
 
     QString m_text;
     size_t m_textSize8 = 0; // its length in UTF-8
     bool m_parsedOnce = false;
-    bool m_scannerAgrees = true; // the scanner found md4c's elements
+    ScannerFault m_scannerFault;
+    std::vector<MarkdownBlockScanner::Element> m_faultyElements;
+    bool m_scannerAgrees = true;          // the scanner found md4c's elements
+    std::vector<ReportedText> m_reported; // where md4c read the elements recorded last
     ParsedText m_parsed;
     std::vector<Span> m_spans; // one per element
     size_t m_offsetSensitiveCount = 0;

@@ -1,6 +1,7 @@
 #include "markdown/block_scanner.h"
 #include "markdown/op_format.h"
 #include "markdown/recording.h"
+#include "test_fixtures.h"
 
 #include <md4c.h>
 
@@ -348,6 +349,78 @@ private slots:
             for (size_t i = 0; i < before.elementCount() - change.oldEnd; ++i)
                 QVERIFY(before.element(change.oldEnd + i) == after.element(change.newEnd + i));
         }
+    }
+
+    // The scanner finds every element where md4c reads it, in posts as people write and edit
+    // them: an md4c that reads otherwise fails here rather than only making the preview slower.
+    void scannerAgreesWithMd4c_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 12; ++seed)
+            QTest::addRow("post %u", seed) << seed;
+    }
+
+    void scannerAgreesWithMd4c()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed * 104729);
+        QString text = post(seed, 6);
+        for (int step = 0; step < 100; ++step) {
+            MarkdownRecording recording;
+            recording.update(text);
+            if (!recording.scannerAgrees()) {
+                qInfo().noquote() << "after step" << step << "in:\n" << text;
+                QFAIL("the scanner and md4c disagree");
+            }
+            text = edited(text, random);
+        }
+    }
+
+    // A scanner that finds md4c's elements elsewhere, though as many of them, or finds fewer: the
+    // recording parses whole texts from then on, equal to parses from scratch, and says so on
+    // standard error once in the process.
+    void scannerThatPartsFromMd4cFallsBackToWholeParses()
+    {
+        using Elements = std::vector<MarkdownBlockScanner::Element>;
+        const std::vector<std::pair<const char *, MarkdownRecording::ScannerFault>> faults = {
+            {"elements begin 4 bytes late",
+             [](Elements &elements) {
+                 for (MarkdownBlockScanner::Element &element : elements) {
+                     const qsizetype late = std::min<qsizetype>(4, element.end16 - element.begin16);
+                     element.begin += size_t(late);
+                     element.begin16 += late;
+                 }
+             }},
+            {"the last element is missed",
+             [](Elements &elements) {
+                 if (!elements.empty())
+                     elements.pop_back();
+             }},
+        };
+        const QString start = QStringLiteral("# Title\n\nfirst paragraph\nsecond line\n\n"
+                                             "- an item\n- another\n\nlast *one*\n\n")
+                                  .repeated(40);
+        StderrCapture stderrCapture;
+        for (const auto &[name, fault] : faults) {
+            QRandomGenerator random(7);
+            QString text = start;
+            MarkdownRecording recording(fault);
+            for (int step = 0; step < 30; ++step) {
+                recording.update(text);
+                QVERIFY2(!recording.scannerAgrees(), name);
+                const ParsedText expected = MarkdownRecording::parse(text);
+                if (recording.parsed().ops != expected.ops ||
+                    recording.parsed().elementEnds != expected.elementEnds) {
+                    qInfo().noquote() << name << "after step" << step << "in:\n" << text;
+                    QCOMPARE(dump(recording.parsed()), dump(expected));
+                    QCOMPARE(recording.parsed().elementEnds, expected.elementEnds);
+                }
+                text = edited(text, random);
+            }
+        }
+        const QString errors = stderrCapture.text();
+        QCOMPARE(errors.count(u'\n'), 1);
+        QVERIFY2(errors.contains(QStringLiteral("md4c")), qPrintable(errors));
     }
 
     // A definition reaches links anywhere in the text, however far from the edit.
