@@ -5,6 +5,7 @@
 #include "markdown/format_properties.h"
 #include "markdown/front_matter.h"
 #include "markdown/image_resource_name.h"
+#include "markdown/op_format.h"
 #include "markdown/recording.h"
 
 #include <md4c.h>
@@ -246,10 +247,11 @@ public:
         closeLeaf();
         OpReader reader(ops);
         while (!reader.atEnd()) {
+            const ReadOp op = reader.next();
             if (m_cutBytes > 0)
-                skip(reader);
+                skip(op);
             else
-                apply(reader);
+                apply(op);
         }
         if (m_cutBytes > 0)
             writeCutNote();
@@ -287,88 +289,59 @@ private:
         QTextCharFormat format;
     };
 
-    void apply(OpReader &reader)
+    void apply(const ReadOp &op)
     {
-        switch (reader.op()) {
+        switch (op.op) {
         case Op::enterBlock:
-            enterBlock(reader.type(), reader);
+            enterBlock(op.type, op.fields);
             break;
         case Op::leaveBlock:
-            leaveBlock(reader.type());
+            leaveBlock(op.type);
             break;
         case Op::enterSpan:
-            enterSpan(reader.type(), reader);
+            enterSpan(op.type, op.fields);
             break;
         case Op::leaveSpan:
-            reader.type();
             if (m_spans.size() > 1)
                 m_spans.pop_back();
             break;
         case Op::text:
-            reader.type();
-            writeText(reader.bytes());
+            writeText(op.fields.text);
             break;
         case Op::image:
-            reader.type();
-            writeImage(reader.bytes());
+            writeImage(op.fields.address);
             break;
         case Op::omitted:
-            reader.type();
-            m_cutBytes += reader.number();
+            m_cutBytes += op.fields.omittedBytes;
             break;
         }
     }
 
     // Past the length an element is shown to, its blocks are passed over but for the ends of the
     // containers already open, so that boxes, lists and tables close as they should.
-    void skip(OpReader &reader)
+    void skip(const ReadOp &op)
     {
-        const Op op = reader.op();
-        const unsigned type = reader.type();
-        switch (op) {
+        switch (op.op) {
         case Op::enterBlock:
             ++m_skippedDepth;
-            skipBlockDetail(type, reader);
             break;
         case Op::leaveBlock:
             if (m_skippedDepth > 0)
                 --m_skippedDepth;
             else
-                leaveBlock(type);
+                leaveBlock(op.type);
             break;
         case Op::enterSpan:
-            if (type == MD_SPAN_A) {
-                reader.bytes();
-                reader.bytes();
-            }
-            break;
         case Op::leaveSpan:
             break;
         case Op::text:
+            m_cutBytes += op.fields.text.size();
+            break;
         case Op::image:
-            m_cutBytes += reader.bytes().size();
+            m_cutBytes += op.fields.address.size();
             break;
         case Op::omitted:
-            m_cutBytes += reader.number();
-            break;
-        }
-    }
-
-    static void skipBlockDetail(unsigned type, OpReader &reader)
-    {
-        switch (type) {
-        case MD_BLOCK_TABLE:
-            reader.number();
-            reader.number();
-            break;
-        case MD_BLOCK_OL:
-        case MD_BLOCK_LI:
-        case MD_BLOCK_H:
-        case MD_BLOCK_TH:
-        case MD_BLOCK_TD:
-            reader.number();
-            break;
-        default:
+            m_cutBytes += op.fields.omittedBytes;
             break;
         }
     }
@@ -396,7 +369,7 @@ private:
                      f.cutNoteChar);
     }
 
-    void enterBlock(unsigned type, OpReader &reader)
+    void enterBlock(unsigned type, const OpFields &fields)
     {
         switch (type) {
         case MD_BLOCK_QUOTE:
@@ -407,28 +380,22 @@ private:
             beginChild(false);
             openList(false, 1);
             break;
-        case MD_BLOCK_OL: {
-            const unsigned start = reader.number();
+        case MD_BLOCK_OL:
             beginChild(false);
-            openList(true, start);
+            openList(true, fields.start);
             break;
-        }
-        case MD_BLOCK_LI: {
-            const unsigned task = reader.number();
+        case MD_BLOCK_LI:
             beginChild(false);
-            openItem(task);
+            openItem(fields.task);
             break;
-        }
         case MD_BLOCK_HR:
             beginChild(false);
             writeRule();
             break;
-        case MD_BLOCK_H: {
-            const int level = int(reader.number());
+        case MD_BLOCK_H:
             beginChild(true);
-            openLeaf(Leaf::heading, level);
+            openLeaf(Leaf::heading, int(fields.level));
             break;
-        }
         case MD_BLOCK_P:
             beginChild(true);
             openLeaf(Leaf::paragraph);
@@ -438,20 +405,17 @@ private:
             m_inCode = true;
             m_code.clear();
             break;
-        case MD_BLOCK_TABLE: {
-            const int columns = int(reader.number());
-            const int rows = int(reader.number());
+        case MD_BLOCK_TABLE:
             beginChild(false);
-            openTable(rows, columns);
+            openTable(int(fields.rows), int(fields.columns));
             break;
-        }
         case MD_BLOCK_TR:
             ++m_stack.back().row;
             m_stack.back().column = -1;
             break;
         case MD_BLOCK_TH:
         case MD_BLOCK_TD:
-            openCell(type == MD_BLOCK_TH, reader.number());
+            openCell(type == MD_BLOCK_TH, fields.align);
             break;
         default: // head and body of a table
             break;
@@ -823,14 +787,8 @@ private:
         ++m_blockLength;
     }
 
-    void enterSpan(unsigned type, OpReader &reader)
+    void enterSpan(unsigned type, const OpFields &fields)
     {
-        std::string_view href;
-        std::string_view title;
-        if (type == MD_SPAN_A) {
-            href = reader.bytes();
-            title = reader.bytes();
-        }
         if (ignoringInline() || m_inCode)
             return;
         ensureLeaf();
@@ -841,9 +799,11 @@ private:
         copyLink(outer.format, span.format);
         if (type == MD_SPAN_A) {
             span.format.setAnchor(true);
-            span.format.setAnchorHref(QString::fromUtf8(href.data(), qsizetype(href.size())));
-            span.format.setProperty(MarkdownProperty::linkTitle,
-                                    QString::fromUtf8(title.data(), qsizetype(title.size())));
+            span.format.setAnchorHref(
+                QString::fromUtf8(fields.href.data(), qsizetype(fields.href.size())));
+            span.format.setProperty(
+                MarkdownProperty::linkTitle,
+                QString::fromUtf8(fields.title.data(), qsizetype(fields.title.size())));
         }
         m_spans.push_back(span);
     }

@@ -2,6 +2,7 @@
 
 #include "base/text_units.h"
 #include "markdown/html_entities.h"
+#include "markdown/op_format.h"
 #include "markdown/recording.h"
 
 #include <md4c.h>
@@ -11,7 +12,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -22,45 +22,6 @@ namespace {
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 constexpr std::string_view lineSeparator = "\xE2\x80\xA8";
 constexpr char hiddenTilde = '\xFF';
-
-class OpWriter
-{
-public:
-    explicit OpWriter(std::string &out) : m_out(out) {}
-
-    void op(Op op, unsigned type)
-    {
-        m_openText = std::string::npos;
-        m_out.push_back(char(op));
-        m_out.push_back(char(type));
-    }
-    void number(uint32_t value) { m_out.append(reinterpret_cast<const char *>(&value), 4); }
-    void bytes(std::string_view bytes)
-    {
-        number(uint32_t(bytes.size()));
-        m_out.append(bytes);
-    }
-    // Consecutive texts become one operation.
-    void text(std::string_view bytes)
-    {
-        if (bytes.empty())
-            return;
-        if (m_openText == std::string::npos) {
-            op(Op::text, 0);
-            m_openText = m_out.size();
-            number(0);
-        }
-        uint32_t length;
-        std::memcpy(&length, m_out.data() + m_openText, 4);
-        length += uint32_t(bytes.size());
-        std::memcpy(m_out.data() + m_openText, &length, 4);
-        m_out.append(bytes);
-    }
-
-private:
-    std::string &m_out;
-    size_t m_openText = std::string::npos;
-};
 
 void appendUtf8(std::string &out, char32_t codePoint)
 {
@@ -211,36 +172,36 @@ struct CodeLine {
 // The GitHub dialect without bare e-mail links.
 constexpr unsigned parserFlags = MD_DIALECT_GITHUB & ~MD_FLAG_PERMISSIVEEMAILAUTOLINKS;
 
-// Writes the first top-level block md4c opens, with the details that its whole text decides, and
+// Notes the first top-level block md4c opens, with the details that its whole text decides, and
 // stops md4c there.
-int writeFirstBlock(MD_BLOCKTYPE type, void *detail, void *userdata)
+int noteFirstBlock(MD_BLOCKTYPE type, void *detail, void *userdata)
 {
     if (type == MD_BLOCK_DOC)
         return 0;
-    OpWriter writer(*static_cast<std::string *>(userdata));
-    writer.op(Op::enterBlock, type);
+    BlockOpening &opening = *static_cast<BlockOpening *>(userdata);
+    opening.type = type;
     switch (type) {
     case MD_BLOCK_UL: {
         const auto *list = static_cast<const MD_BLOCK_UL_DETAIL *>(detail);
-        writer.number(uint32_t(list->is_tight));
-        writer.number(uint32_t(list->mark));
+        opening.tight = list->is_tight;
+        opening.mark = list->mark;
         break;
     }
     case MD_BLOCK_OL: {
         const auto *list = static_cast<const MD_BLOCK_OL_DETAIL *>(detail);
-        writer.number(list->start);
-        writer.number(uint32_t(list->is_tight));
-        writer.number(uint32_t(list->mark_delimiter));
+        opening.start = list->start;
+        opening.tight = list->is_tight;
+        opening.mark = list->mark_delimiter;
         break;
     }
     case MD_BLOCK_H:
-        writer.number(static_cast<const MD_BLOCK_H_DETAIL *>(detail)->level);
+        opening.level = static_cast<const MD_BLOCK_H_DETAIL *>(detail)->level;
         break;
     case MD_BLOCK_CODE:
-        writer.number(uint32_t(static_cast<const MD_BLOCK_CODE_DETAIL *>(detail)->fence_char));
+        opening.fence = static_cast<const MD_BLOCK_CODE_DETAIL *>(detail)->fence_char;
         break;
     case MD_BLOCK_TABLE:
-        writer.number(static_cast<const MD_BLOCK_TABLE_DETAIL *>(detail)->col_count);
+        opening.columns = static_cast<const MD_BLOCK_TABLE_DETAIL *>(detail)->col_count;
         break;
     default:
         break;
@@ -248,12 +209,46 @@ int writeFirstBlock(MD_BLOCKTYPE type, void *detail, void *userdata)
     return 1;
 }
 
+// What an entered block's operation carries, from md4c's detail of it.
+OpFields blockFields(MD_BLOCKTYPE type, const void *detail)
+{
+    OpFields fields;
+    switch (type) {
+    case MD_BLOCK_OL:
+        fields.start = static_cast<const MD_BLOCK_OL_DETAIL *>(detail)->start;
+        break;
+    case MD_BLOCK_LI: {
+        const auto *item = static_cast<const MD_BLOCK_LI_DETAIL *>(detail);
+        fields.task = item->is_task ? (item->task_mark == ' ' ? 1 : 2) : 0;
+        break;
+    }
+    case MD_BLOCK_H:
+        fields.level = static_cast<const MD_BLOCK_H_DETAIL *>(detail)->level;
+        break;
+    case MD_BLOCK_TABLE: {
+        const auto *table = static_cast<const MD_BLOCK_TABLE_DETAIL *>(detail);
+        fields.columns = table->col_count;
+        fields.rows = table->head_row_count + table->body_row_count;
+        break;
+    }
+    case MD_BLOCK_TH:
+    case MD_BLOCK_TD:
+        fields.align = static_cast<const MD_BLOCK_TD_DETAIL *>(detail)->align;
+        break;
+    default:
+        break;
+    }
+    return fields;
+}
+
 // Records md4c's callbacks.
 class MarkdownParser
 {
 public:
-    MarkdownParser(std::string_view parsed, std::string_view original, ParsedText &out)
-        : m_parsed(parsed), m_original(original), m_out(out), m_writer(out.ops)
+    MarkdownParser(std::string_view parsed, std::string_view original, ParsedText &out,
+                   std::vector<ReportedText> &reported)
+        : m_parsed(parsed), m_original(original), m_out(out), m_reported(reported),
+          m_writer(out.ops)
     {
     }
 
@@ -275,6 +270,27 @@ private:
     [[nodiscard]] bool inParsed(const char *text) const
     {
         return text >= m_parsed.data() && text < m_parsed.data() + m_parsed.size();
+    }
+
+    // Where the element's text lies. Raw HTML blocks at the top level are no elements.
+    void noteText(const char *text, size_t size)
+    {
+        if (size == 0 || !inParsed(text) || (m_inHtmlBlock && m_depth == 2))
+            return;
+        const auto begin = size_t(text - m_parsed.data());
+        if (m_elementText.empty()) {
+            m_elementText = {begin, begin + size};
+            return;
+        }
+        m_elementText.begin = std::min(m_elementText.begin, begin);
+        m_elementText.end = std::max(m_elementText.end, begin + size);
+    }
+
+    void endElement()
+    {
+        m_out.elementEnds.push_back(m_out.ops.size());
+        m_reported.push_back(m_elementText);
+        m_elementText = {};
     }
 
     // The text as typed for a piece md4c reports: a piece of the parsed text is read from the
@@ -326,8 +342,11 @@ private:
             p.m_inCode = true;
             p.m_codeLines.assign(1, CodeLine());
         }
-        p.m_writer.op(Op::enterBlock, type);
-        p.writeBlockDetail(type, detail);
+        // Most blocks carry nothing: no fields are built for them.
+        if (carriesPayload(Op::enterBlock, type))
+            p.m_writer.write(Op::enterBlock, type, blockFields(type, detail));
+        else
+            p.m_writer.write(Op::enterBlock, type);
         return 0;
     }
 
@@ -343,11 +362,11 @@ private:
         }
         if (type == MD_BLOCK_CODE) {
             p.m_inCode = false;
-            p.m_writer.text(p.codeText());
+            p.m_writer.appendText(p.codeText());
         }
-        p.m_writer.op(Op::leaveBlock, type);
+        p.m_writer.write(Op::leaveBlock, type);
         if (p.m_depth == 1)
-            p.m_out.elementEnds.push_back(p.m_out.ops.size());
+            p.endElement();
         return 0;
     }
 
@@ -364,12 +383,10 @@ private:
             p.m_imageDepth = 1;
             return 0;
         }
-        p.m_writer.op(Op::enterSpan, type);
-        if (type == MD_SPAN_A) {
-            const auto *link = static_cast<MD_SPAN_A_DETAIL *>(detail);
-            p.m_writer.bytes(p.decodedAttribute(link->href));
-            p.m_writer.bytes(p.decodedAttribute(link->title));
-        }
+        if (type == MD_SPAN_A)
+            p.writeLink(*static_cast<MD_SPAN_A_DETAIL *>(detail));
+        else
+            p.m_writer.write(Op::enterSpan, type);
         return 0;
     }
 
@@ -380,13 +397,14 @@ private:
             p.m_imageDepth -= type == MD_SPAN_IMG;
             return 0;
         }
-        p.m_writer.op(Op::leaveSpan, type);
+        p.m_writer.write(Op::leaveSpan, type);
         return 0;
     }
 
     static int text(MD_TEXTTYPE type, const MD_CHAR *text, MD_SIZE size, void *userdata)
     {
         MarkdownParser &p = self(userdata);
+        p.noteText(text, size);
         if (p.m_inHtmlBlock || p.m_imageDepth > 0)
             return 0;
         if (p.m_inCode) {
@@ -395,24 +413,34 @@ private:
         }
         switch (type) {
         case MD_TEXT_NULLCHAR:
-            p.m_writer.text(replacementCharacter);
+            p.m_writer.appendText(replacementCharacter);
             break;
         case MD_TEXT_BR:
-            p.m_writer.text(lineSeparator);
+            p.m_writer.appendText(lineSeparator);
             break;
         case MD_TEXT_SOFTBR:
-            p.m_writer.text(" ");
+            p.m_writer.appendText(" ");
             break;
         case MD_TEXT_ENTITY: {
             std::string decoded;
             appendEntity(decoded, p.typed(text, size));
-            p.m_writer.text(decoded);
+            p.m_writer.appendText(decoded);
             break;
         }
         default: // normal text, code, inline HTML shown as typed
-            p.m_writer.text(p.typed(text, size));
+            p.m_writer.appendText(p.typed(text, size));
         }
         return 0;
+    }
+
+    void writeLink(const MD_SPAN_A_DETAIL &link)
+    {
+        const std::string href = decodedAttribute(link.href);
+        const std::string title = decodedAttribute(link.title);
+        OpFields fields;
+        fields.href = href;
+        fields.title = title;
+        m_writer.write(Op::enterSpan, MD_SPAN_A, fields);
     }
 
     void writeImage(const std::string &address)
@@ -420,12 +448,14 @@ private:
         DataAddress data = dataAddress(address);
         switch (data.kind) {
         case DataAddress::Kind::notData:
-        case DataAddress::Kind::picture:
-            m_writer.op(Op::image, 0);
-            m_writer.bytes(address);
+        case DataAddress::Kind::picture: {
+            OpFields fields;
+            fields.address = address;
+            m_writer.write(Op::image, 0, fields);
             break;
+        }
         case DataAddress::Kind::text:
-            m_writer.text(data.text);
+            m_writer.appendText(data.text);
             break;
         case DataAddress::Kind::other:
             break;
@@ -552,38 +582,11 @@ private:
         return indentation;
     }
 
-    void writeBlockDetail(MD_BLOCKTYPE type, void *detail)
-    {
-        switch (type) {
-        case MD_BLOCK_OL:
-            m_writer.number(static_cast<MD_BLOCK_OL_DETAIL *>(detail)->start);
-            break;
-        case MD_BLOCK_LI: {
-            const auto *item = static_cast<MD_BLOCK_LI_DETAIL *>(detail);
-            m_writer.number(item->is_task ? (item->task_mark == ' ' ? 1 : 2) : 0);
-            break;
-        }
-        case MD_BLOCK_H:
-            m_writer.number(static_cast<MD_BLOCK_H_DETAIL *>(detail)->level);
-            break;
-        case MD_BLOCK_TABLE: {
-            const auto *table = static_cast<MD_BLOCK_TABLE_DETAIL *>(detail);
-            m_writer.number(table->col_count);
-            m_writer.number(table->head_row_count + table->body_row_count);
-            break;
-        }
-        case MD_BLOCK_TH:
-        case MD_BLOCK_TD:
-            m_writer.number(static_cast<MD_BLOCK_TD_DETAIL *>(detail)->align);
-            break;
-        default:
-            break;
-        }
-    }
-
     std::string_view m_parsed;
     std::string_view m_original;
     ParsedText &m_out;
+    std::vector<ReportedText> &m_reported;
+    ReportedText m_elementText; // of the element open
     OpWriter m_writer;
     std::string m_scratch;
     int m_depth = 0;
@@ -613,29 +616,30 @@ bool hideSingleTildes(std::string &text)
     return hidden;
 }
 
-void recordMarkdown(std::string_view parsed, std::string_view original, ParsedText &out)
+void recordMarkdown(std::string_view parsed, std::string_view original, ParsedText &out,
+                    std::vector<ReportedText> &reported)
 {
-    MarkdownParser(parsed, original, out).run();
+    MarkdownParser(parsed, original, out, reported).run();
 }
 
 void recordOmittedTail(size_t bytes, ParsedText &out)
 {
-    OpWriter writer(out.ops);
-    writer.op(Op::omitted, 0);
-    writer.number(uint32_t(std::min<size_t>(bytes, std::numeric_limits<uint32_t>::max())));
+    OpFields fields;
+    fields.omittedBytes = uint32_t(std::min<size_t>(bytes, std::numeric_limits<uint32_t>::max()));
+    OpWriter(out.ops).write(Op::omitted, 0, fields);
     out.elementEnds.back() = out.ops.size();
 }
 
-std::string firstBlockOf(std::string_view text)
+BlockOpening firstBlockOf(std::string_view text)
 {
-    std::string block;
+    BlockOpening opening;
     MD_PARSER callbacks{};
     callbacks.flags = parserFlags;
-    callbacks.enter_block = &writeFirstBlock;
+    callbacks.enter_block = &noteFirstBlock;
     callbacks.leave_block = [](MD_BLOCKTYPE, void *, void *) { return 0; };
     callbacks.enter_span = [](MD_SPANTYPE, void *, void *) { return 0; };
     callbacks.leave_span = [](MD_SPANTYPE, void *, void *) { return 0; };
     callbacks.text = [](MD_TEXTTYPE, const MD_CHAR *, MD_SIZE, void *) { return 0; };
-    md_parse(text.data(), MD_SIZE(text.size()), &callbacks, &block);
-    return block;
+    md_parse(text.data(), MD_SIZE(text.size()), &callbacks, &opening);
+    return opening;
 }

@@ -1,9 +1,11 @@
 #include "markdown/recording.h"
 
+#include "base/report_unhandled.h"
 #include "base/utf8_text.h"
 #include "markdown/op_recorder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -65,7 +67,21 @@ bool sameDefinitions(std::vector<MarkdownBlockScanner::Definition>::const_iterat
                       [](const auto &a, const auto &b) { return a.text == b.text; });
 }
 
+// Once in a process: a scanner that parts from md4c costs the preview speed alone, which nobody
+// would trace back to it.
+void reportScannerDisagreement()
+{
+    static std::atomic<bool> reported = false;
+    if (!reported.exchange(true))
+        reportUnhandled(QStringLiteral("the block scanner and md4c disagree on where a text's "
+                                       "elements lie; the preview parses whole texts instead"));
+}
+
 } // namespace
+
+MarkdownRecording::MarkdownRecording(ScannerFault fault) : m_scannerFault(std::move(fault))
+{
+}
 
 ParsedText MarkdownRecording::parse(const QString &text)
 {
@@ -114,15 +130,17 @@ void MarkdownRecording::parseAll()
     m_definitions = scanner.definitions();
     takeDefinitions();
 
-    // The scanner follows md4c's rules, so it finds md4c's elements. Should the two ever part,
-    // the elements keep sources within the text, every element is parsed whole, and every update
-    // parses the whole text.
-    const std::vector<MarkdownBlockScanner::Element> &elements = scanner.elements();
+    // The scanner follows md4c's rules, so it finds md4c's elements where md4c reads them. Should
+    // the two ever part (another md4c reads otherwise), that is said once, the elements keep
+    // sources within the text, every element is parsed whole, and every update parses the whole
+    // text.
+    const std::vector<MarkdownBlockScanner::Element> &elements = foundElements(scanner);
     m_parsed.ops.clear();
     m_parsed.elementEnds.clear();
     recordElements(0, m_part.size(), elements, m_parsed);
-    m_scannerAgrees = elements.size() == m_parsed.elementCount();
+    m_scannerAgrees = scannerFoundMd4cElements(elements);
     if (!m_scannerAgrees) {
+        reportScannerDisagreement();
         m_parsed.ops.clear();
         m_parsed.elementEnds.clear();
         recordPart(0, m_part.size(), m_parsed); // the whole text needs no definitions before it
@@ -216,9 +234,13 @@ ParseChange MarkdownRecording::parseAround(const Edit &edit)
     const size_t to =
         resume < count ? size_t(ptrdiff_t(m_spans[resume].begin) + shift8) : m_textSize8;
     ParsedText window;
-    const std::vector<MarkdownBlockScanner::Element> &elements = scanner->elements();
-    if (!recordElements(from, to, elements, window) || window.elementCount() != elements.size())
+    const std::vector<MarkdownBlockScanner::Element> &elements = foundElements(*scanner);
+    if (!recordElements(from, to, elements, window))
         return parseAllAgain();
+    if (!scannerFoundMd4cElements(elements)) {
+        reportScannerDisagreement();
+        return parseAllAgain();
+    }
     // The elements at both ends of the part that came out as before keep their place.
     const size_t replaced = resume - first;
     const size_t written = window.elementCount();
@@ -342,13 +364,51 @@ void MarkdownRecording::takeDefinitions()
         sameDefinitions(m_definitions.begin(), m_definitions.end(), scanner.definitions());
 }
 
+// The elements the scanner found, as the fault given for tests makes them.
+const std::vector<MarkdownBlockScanner::Element> &
+MarkdownRecording::foundElements(const MarkdownBlockScanner &scanner)
+{
+    if (!m_scannerFault)
+        return scanner.elements();
+    m_faultyElements = scanner.elements();
+    m_scannerFault(m_faultyElements);
+    return m_faultyElements;
+}
+
+// Whether md4c read the elements `recordElements` recorded where the scanner found them: as many,
+// each one's text inside the scanner's element or in blank lines after it (a code block that no
+// fence closes takes them), short of the next.
+bool MarkdownRecording::scannerFoundMd4cElements(
+    const std::vector<MarkdownBlockScanner::Element> &elements) const
+{
+    if (elements.size() != m_reported.size())
+        return false;
+    const auto blank = [this](size_t from, size_t to) {
+        const std::string_view between =
+            std::string_view(m_part).substr(from - m_partOffset, to - from);
+        return between.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    };
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const ReportedText &text = m_reported[i];
+        const MarkdownBlockScanner::Element &element = elements[i];
+        const size_t next =
+            i + 1 < elements.size() ? elements[i + 1].begin : m_partOffset + m_part.size();
+        if (!text.empty() && (text.begin < element.begin || text.end > next ||
+                              (text.end > element.end && !blank(element.end, text.end))))
+            return false;
+    }
+    return true;
+}
+
 // Records md4c's parse of the bytes [from, to) of the text (which `m_part` holds), which hold
-// `elements`, where nothing is open at `from`; an element too long to parse whole is parsed on its
-// own, up to its head. False when that cannot be done.
+// `elements`, where nothing is open at `from`, and where md4c reported each element's text (in
+// `m_reported`); an element too long to parse whole is parsed on its own, up to its head. False
+// when that cannot be done.
 bool MarkdownRecording::recordElements(size_t from, size_t to,
                                        const std::vector<MarkdownBlockScanner::Element> &elements,
                                        ParsedText &out)
 {
+    m_reported.clear();
     size_t unrecorded = from;
     for (size_t i = 0; i < elements.size(); ++i) {
         if (!headOnly(elements, i))
@@ -385,13 +445,13 @@ bool MarkdownRecording::recordHead(const MarkdownBlockScanner::Element &element,
     const std::optional<std::string_view> whole = md4cInput(element.begin, next);
     if (head == 0 || !whole)
         return recordPart(element.begin, next, out);
-    const std::string opening = firstBlockOf(*whole);
+    const BlockOpening opening = firstBlockOf(*whole);
     const std::string_view headInput = *md4cInput(element.begin, element.begin + head);
     if (firstBlockOf(headInput) != opening)
         return recordPart(element.begin, next, out);
     const size_t opsBefore = out.ops.size();
     const size_t elementsBefore = out.elementCount();
-    recordInput(headInput, out);
+    recordInput(headInput, element.begin + head, out);
     if (out.elementCount() == elementsBefore + 1) {
         const size_t omitted = element.end - element.begin - head;
         recordOmittedTail((omitted + omittedUnit - 1) / omittedUnit * omittedUnit, out);
@@ -399,6 +459,7 @@ bool MarkdownRecording::recordHead(const MarkdownBlockScanner::Element &element,
     }
     out.ops.resize(opsBefore);
     out.elementEnds.resize(elementsBefore);
+    m_reported.resize(elementsBefore);
     return recordPart(element.begin, next, out);
 }
 
@@ -440,18 +501,27 @@ bool MarkdownRecording::recordPart(size_t from, size_t to, ParsedText &out)
 {
     const std::optional<std::string_view> original = md4cInput(from, to);
     if (original)
-        recordInput(*original, out);
+        recordInput(*original, to, out);
     return original.has_value();
 }
 
-// Records md4c's parse of `original`, with its single tildes hidden from md4c.
-void MarkdownRecording::recordInput(std::string_view original, ParsedText &out)
+// Records md4c's parse of `original`, which ends at `to` in the text, with its single tildes
+// hidden from md4c; where md4c reported text goes into `m_reported` at its place in the text.
+void MarkdownRecording::recordInput(std::string_view original, size_t to, ParsedText &out)
 {
+    const size_t reportedBefore = m_reported.size();
     if (original.find('~') == std::string_view::npos) {
-        recordMarkdown(original, original, out);
-        return;
+        recordMarkdown(original, original, out, m_reported);
+    } else {
+        m_parsedBuffer.assign(original);
+        hideSingleTildes(m_parsedBuffer);
+        recordMarkdown(m_parsedBuffer, original, out, m_reported);
     }
-    m_parsedBuffer.assign(original);
-    hideSingleTildes(m_parsedBuffer);
-    recordMarkdown(m_parsedBuffer, original, out);
+    // md4c read the part at the end of `original`, after the link reference definitions, which
+    // report no text.
+    const ptrdiff_t shift = ptrdiff_t(to) - ptrdiff_t(original.size());
+    for (auto it = m_reported.begin() + qsizetype(reportedBefore); it != m_reported.end(); ++it) {
+        if (!it->empty())
+            *it = {size_t(ptrdiff_t(it->begin) + shift), size_t(ptrdiff_t(it->end) + shift)};
+    }
 }

@@ -2,34 +2,22 @@
 
 #include "base/utf8_text.h"
 #include "markdown/block_scanner.h"
+#include "markdown/op_recorder.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
-// The parsed text: md4c's callbacks recorded as a compact byte string of operations, cut into
-// top-level elements. Two elements with equal bytes are written identically, so comparing bytes
-// tells which elements of the shown document are still right.
-
-// `omitted` ends an element whose source was parsed only in part; its number says how many bytes
-// of source were left out.
-enum class Op : unsigned char {
-    enterBlock,
-    leaveBlock,
-    enterSpan,
-    leaveSpan,
-    text,
-    image,
-    omitted
-};
+// The parsed text: md4c's callbacks recorded as a compact byte string of operations (see
+// markdown/op_format.h), cut into top-level elements. Two elements with equal bytes are written
+// identically, so comparing bytes tells which elements of the shown document are still right.
 
 // Where a top-level element's source lies in the text, in UTF-16 units: [begin, end).
 struct SourceRange {
@@ -49,34 +37,6 @@ struct ParsedText {
         const size_t begin = i == 0 ? 0 : elementEnds[i - 1];
         return std::string_view(ops).substr(begin, elementEnds[i] - begin);
     }
-};
-
-class OpReader
-{
-public:
-    explicit OpReader(std::string_view ops) : m_ops(ops) {}
-
-    [[nodiscard]] bool atEnd() const { return m_at >= m_ops.size(); }
-    Op op() { return Op(m_ops[m_at++]); }
-    unsigned type() { return static_cast<unsigned char>(m_ops[m_at++]); }
-    uint32_t number()
-    {
-        uint32_t value;
-        std::memcpy(&value, m_ops.data() + m_at, 4);
-        m_at += 4;
-        return value;
-    }
-    std::string_view bytes()
-    {
-        const uint32_t length = number();
-        const std::string_view bytes = m_ops.substr(m_at, length);
-        m_at += length;
-        return bytes;
-    }
-
-private:
-    std::string_view m_ops;
-    size_t m_at = 0;
 };
 
 // Which elements an update replaced: the old elements [first, oldEnd) gave way to the new
@@ -101,6 +61,13 @@ struct ParseChange {
 class MarkdownRecording
 {
 public:
+    // Changes the elements the scanner found before they are checked against md4c's reading, as a
+    // scanner that parted from md4c would find them: for tests of what the recording does then.
+    using ScannerFault = std::function<void(std::vector<MarkdownBlockScanner::Element> &)>;
+
+    MarkdownRecording() = default;
+    explicit MarkdownRecording(ScannerFault fault);
+
     [[nodiscard]] const ParsedText &parsed() const { return m_parsed; }
     [[nodiscard]] const QString &text() const { return m_text; }
 
@@ -109,6 +76,10 @@ public:
 
     // The parse of `text` from scratch.
     [[nodiscard]] static ParsedText parse(const QString &text);
+
+    // Whether the scanner found the elements where md4c read them, at the last parse of the whole
+    // text. When it did not, every update parses the whole text.
+    [[nodiscard]] bool scannerAgrees() const { return m_scannerAgrees; }
 
 private:
     // Where an element's source lies in `m_utf8`, and what a parse starting there needs to know.
@@ -136,6 +107,10 @@ private:
     [[nodiscard]] qsizetype lineBreakAfter(qsizetype at) const;
     [[nodiscard]] size_t lastOffsetSensitiveElement() const;
     void takeDefinitions();
+    const std::vector<MarkdownBlockScanner::Element> &
+    foundElements(const MarkdownBlockScanner &scanner);
+    [[nodiscard]] bool
+    scannerFoundMd4cElements(const std::vector<MarkdownBlockScanner::Element> &elements) const;
     bool recordElements(size_t from, size_t to,
                         const std::vector<MarkdownBlockScanner::Element> &elements,
                         ParsedText &out);
@@ -145,12 +120,15 @@ private:
     [[nodiscard]] static size_t headLength(std::string_view source);
     [[nodiscard]] std::optional<std::string_view> md4cInput(size_t from, size_t to);
     bool recordPart(size_t from, size_t to, ParsedText &out);
-    void recordInput(std::string_view original, ParsedText &out);
+    void recordInput(std::string_view original, size_t to, ParsedText &out);
 
     QString m_text;
     size_t m_textSize8 = 0; // its length in UTF-8
     bool m_parsedOnce = false;
-    bool m_scannerAgrees = true; // the scanner found md4c's elements
+    ScannerFault m_scannerFault;
+    std::vector<MarkdownBlockScanner::Element> m_faultyElements;
+    bool m_scannerAgrees = true;          // the scanner found md4c's elements
+    std::vector<ReportedText> m_reported; // where md4c read the elements recorded last
     ParsedText m_parsed;
     std::vector<Span> m_spans; // one per element
     size_t m_offsetSensitiveCount = 0;

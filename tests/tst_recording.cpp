@@ -1,5 +1,7 @@
 #include "markdown/block_scanner.h"
+#include "markdown/op_format.h"
 #include "markdown/recording.h"
+#include "test_fixtures.h"
 
 #include <md4c.h>
 
@@ -20,53 +22,54 @@ QString quoted(std::string_view bytes)
            u'"';
 }
 
+const char *const blockNames[] = {"DOC",  "QUOTE", "UL",    "OL",    "LI",    "HR", "H",  "CODE",
+                                  "HTML", "P",     "TABLE", "THEAD", "TBODY", "TR", "TH", "TD"};
+const char *const spanNames[] = {
+    "EM", "STRONG", "A", "IMG", "CODE", "DEL", "LATEXMATH", "LATEXMATH_DISPLAY", "WIKILINK", "U"};
+
+// An operation's payload in brackets, numbers joined by 'x' and bytes by '|': [3x2], [href|title].
+QString payload(const ReadOp &op)
+{
+    QStringList fields;
+    QChar separator = u'x';
+    for (const OpField &field : opPayload(op.op, op.type)) {
+        if (field.number) {
+            fields << QString::number(op.fields.*field.number);
+        } else if (field.bytes) {
+            fields << QString::fromUtf8(op.fields.*field.bytes);
+            separator = u'|';
+        }
+    }
+    return fields.isEmpty() ? QString() : u'[' + fields.join(separator) + u']';
+}
+
 // The operations in a compact form: blocks and spans as NAME( ... ), texts quoted, details in
 // brackets, e.g. P( "a " DEL( "b" ) A[href|title]( "c" ) ).
 QString describe(std::string_view ops)
 {
-    static const char *const blockNames[] = {"DOC",   "QUOTE", "UL",   "OL", "LI",    "HR",
-                                             "H",     "CODE",  "HTML", "P",  "TABLE", "THEAD",
-                                             "TBODY", "TR",    "TH",   "TD"};
-    static const char *const spanNames[] = {"EM", "STRONG", "A", "IMG", "CODE", "DEL"};
     QStringList tokens;
     OpReader reader(ops);
     while (!reader.atEnd()) {
-        const Op op = reader.op();
-        const unsigned type = reader.type();
-        switch (op) {
-        case Op::enterBlock: {
-            QString token = QString::fromLatin1(blockNames[type]);
-            if (type == MD_BLOCK_OL || type == MD_BLOCK_LI || type == MD_BLOCK_H ||
-                type == MD_BLOCK_TH || type == MD_BLOCK_TD)
-                token += QStringLiteral("[%1]").arg(reader.number());
-            if (type == MD_BLOCK_TABLE) {
-                const uint32_t columns = reader.number();
-                token += QStringLiteral("[%1x%2]").arg(columns).arg(reader.number());
-            }
-            tokens << token + u'(';
+        const ReadOp op = reader.next();
+        switch (op.op) {
+        case Op::enterBlock:
+            tokens << QString::fromLatin1(blockNames[op.type]) + payload(op) + u'(';
             break;
-        }
-        case Op::enterSpan: {
-            QString token = QString::fromLatin1(spanNames[type]);
-            if (type == MD_SPAN_A) {
-                const QString href = QString::fromUtf8(reader.bytes());
-                token += u'[' + href + u'|' + QString::fromUtf8(reader.bytes()) + u']';
-            }
-            tokens << token + u'(';
+        case Op::enterSpan:
+            tokens << QString::fromLatin1(spanNames[op.type]) + payload(op) + u'(';
             break;
-        }
         case Op::leaveBlock:
         case Op::leaveSpan:
             tokens << QStringLiteral(")");
             break;
         case Op::text:
-            tokens << quoted(reader.bytes());
+            tokens << quoted(op.fields.text);
             break;
         case Op::image:
-            tokens << QStringLiteral("IMG[") + QString::fromUtf8(reader.bytes()) + u']';
+            tokens << QStringLiteral("IMG") + payload(op);
             break;
         case Op::omitted:
-            tokens << QStringLiteral("OMITTED[%1]").arg(reader.number());
+            tokens << QStringLiteral("OMITTED") + payload(op);
             break;
         }
     }
@@ -346,6 +349,78 @@ private slots:
             for (size_t i = 0; i < before.elementCount() - change.oldEnd; ++i)
                 QVERIFY(before.element(change.oldEnd + i) == after.element(change.newEnd + i));
         }
+    }
+
+    // The scanner finds every element where md4c reads it, in posts as people write and edit
+    // them: an md4c that reads otherwise fails here rather than only making the preview slower.
+    void scannerAgreesWithMd4c_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 12; ++seed)
+            QTest::addRow("post %u", seed) << seed;
+    }
+
+    void scannerAgreesWithMd4c()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed * 104729);
+        QString text = post(seed, 6);
+        for (int step = 0; step < 100; ++step) {
+            MarkdownRecording recording;
+            recording.update(text);
+            if (!recording.scannerAgrees()) {
+                qInfo().noquote() << "after step" << step << "in:\n" << text;
+                QFAIL("the scanner and md4c disagree");
+            }
+            text = edited(text, random);
+        }
+    }
+
+    // A scanner that finds md4c's elements elsewhere, though as many of them, or finds fewer: the
+    // recording parses whole texts from then on, equal to parses from scratch, and says so on
+    // standard error once in the process.
+    void scannerThatPartsFromMd4cFallsBackToWholeParses()
+    {
+        using Elements = std::vector<MarkdownBlockScanner::Element>;
+        const std::vector<std::pair<const char *, MarkdownRecording::ScannerFault>> faults = {
+            {"elements begin 4 bytes late",
+             [](Elements &elements) {
+                 for (MarkdownBlockScanner::Element &element : elements) {
+                     const qsizetype late = std::min<qsizetype>(4, element.end16 - element.begin16);
+                     element.begin += size_t(late);
+                     element.begin16 += late;
+                 }
+             }},
+            {"the last element is missed",
+             [](Elements &elements) {
+                 if (!elements.empty())
+                     elements.pop_back();
+             }},
+        };
+        const QString start = QStringLiteral("# Title\n\nfirst paragraph\nsecond line\n\n"
+                                             "- an item\n- another\n\nlast *one*\n\n")
+                                  .repeated(40);
+        StderrCapture stderrCapture;
+        for (const auto &[name, fault] : faults) {
+            QRandomGenerator random(7);
+            QString text = start;
+            MarkdownRecording recording(fault);
+            for (int step = 0; step < 30; ++step) {
+                recording.update(text);
+                QVERIFY2(!recording.scannerAgrees(), name);
+                const ParsedText expected = MarkdownRecording::parse(text);
+                if (recording.parsed().ops != expected.ops ||
+                    recording.parsed().elementEnds != expected.elementEnds) {
+                    qInfo().noquote() << name << "after step" << step << "in:\n" << text;
+                    QCOMPARE(dump(recording.parsed()), dump(expected));
+                    QCOMPARE(recording.parsed().elementEnds, expected.elementEnds);
+                }
+                text = edited(text, random);
+            }
+        }
+        const QString errors = stderrCapture.text();
+        QCOMPARE(errors.count(u'\n'), 1);
+        QVERIFY2(errors.contains(QStringLiteral("md4c")), qPrintable(errors));
     }
 
     // A definition reaches links anywhere in the text, however far from the edit.
@@ -675,6 +750,75 @@ private slots:
         QFETCH(QString, markdown);
         QFETCH(QString, expected);
         QCOMPARE(describe(markdown), expected);
+    }
+
+    // Every operation, of every md4c type, reads back as it was written: its kind, its type and
+    // the fields its payload carries, the others empty, and no byte more or less.
+    void everyOperationReadsBackAsWritten_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<unsigned>("type");
+        const auto addTypes = [](Op op, const char *kind, const auto &names) {
+            for (unsigned type = 0; type < std::size(names); ++type)
+                QTest::addRow("%s %s", kind, names[type]) << int(op) << type;
+        };
+        addTypes(Op::enterBlock, "enter", blockNames);
+        addTypes(Op::leaveBlock, "leave", blockNames);
+        addTypes(Op::enterSpan, "enter", spanNames);
+        addTypes(Op::leaveSpan, "leave", spanNames);
+        QTest::newRow("text") << int(Op::text) << 0u;
+        QTest::newRow("image") << int(Op::image) << 0u;
+        QTest::newRow("omitted") << int(Op::omitted) << 0u;
+    }
+
+    void everyOperationReadsBackAsWritten()
+    {
+        QFETCH(int, op);
+        QFETCH(unsigned, type);
+        const OpFields written{1, 2, 3, 70000, 5, 6, 0xFFFFFFFF, "/href", "", "中文 text", "a.png"};
+        OpFields carried;
+        for (const OpField &field : opPayload(Op(op), type)) {
+            if (field.number)
+                carried.*field.number = written.*field.number;
+            else if (field.bytes)
+                carried.*field.bytes = written.*field.bytes;
+        }
+        OpFields after;
+        after.omittedBytes = 42;
+        std::string ops;
+        OpWriter writer(ops);
+        writer.write(Op(op), type, written);
+        writer.write(Op::omitted, 0, after);
+
+        OpReader reader(ops);
+        const ReadOp read = reader.next();
+        QCOMPARE(int(read.op), op);
+        QCOMPARE(read.type, type);
+        QVERIFY(read.fields == carried);
+        QVERIFY(!reader.atEnd());
+        const ReadOp next = reader.next();
+        QCOMPARE(int(next.op), int(Op::omitted));
+        QCOMPARE(next.fields.omittedBytes, 42u);
+        QVERIFY(reader.atEnd());
+    }
+
+    // However md4c cuts a run of text, it is recorded as one operation, so that equal texts are
+    // equal bytes; an operation between two texts keeps them apart.
+    void textsInARowAreOneOperation()
+    {
+        std::string ops;
+        OpWriter writer(ops);
+        writer.appendText("one ");
+        writer.appendText("");
+        writer.appendText("run");
+        writer.write(Op::enterSpan, MD_SPAN_EM);
+        writer.appendText("two");
+        writer.write(Op::leaveSpan, MD_SPAN_EM);
+        QCOMPARE(describe(ops), QStringLiteral("\"one run\" EM( \"two\" )"));
+
+        std::string whole;
+        OpWriter(whole).appendText("one run");
+        QCOMPARE(ops.substr(0, whole.size()), whole);
     }
 };
 
