@@ -37,9 +37,35 @@ void typeCharacter(QWidget *field, QChar character)
     QApplication::sendEvent(field, &release);
 }
 
+// A post holding one line of 200 KB in which a line cannot break (a pasted data: address).
+const QString unbreakableLineStart = QStringLiteral("# A post\n\nSome words.\n\n");
+
+QString unbreakableLineDraft()
+{
+    QString line;
+    for (int i = 0; i < 200 * 1024; ++i)
+        line += QChar(u'A' + (i * 7 + i / 13) % 26);
+    return unbreakableLineStart + line + QStringLiteral("\n\nAfter.\n");
+}
+
+// From creating the workspace with `draft` stored until it is shown and idle, the draft in the
+// editor.
+double workspaceStart(const QString &draft)
+{
+    SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), draft);
+    return BenchSupport::millisecondsOf([&draft] {
+        Workspace workspace;
+        workspace.resize(1400, 700);
+        workspace.show();
+        while (workspace.editor()->textField()->shownText() != draft)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    });
+}
+
 // The whole road of one keystroke in the real workspace: the key event until the draft is in the
 // store's memory and the preview's document is rebuilt and laid out.
-double typedIntoWorkspace(const QString &draft)
+double typedIntoWorkspace(const QString &draft, qsizetype caret)
 {
     // The workspace restores the stored draft when it starts; make that draft the text to type in.
     SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), draft);
@@ -49,7 +75,7 @@ double typedIntoWorkspace(const QString &draft)
     TextHolder &holder = workspace.holder();
     while (holder.text() != draft)
         QCoreApplication::processEvents();
-    holder.setSelection(TextSelection::collapsed(int(draft.size() / 2)));
+    holder.setSelection(TextSelection::collapsed(int(caret)));
     QCoreApplication::processEvents();
     QWidget *field = workspace.editor()->textField();
     field->setFocus();
@@ -151,18 +177,24 @@ int main(int argc, char *argv[])
         samples.push_back(timer.nsecsElapsed() / 1e6);
     }
     BenchSupport::report("keystroke_store_1MB_ms", BenchSupport::median(samples), "ms");
-    BenchSupport::report("keystroke_workspace_100KB_ms", typedIntoWorkspace(draftOf(100 * 1024)),
-                         "ms");
-    const double workspace1MB = typedIntoWorkspace(draftOf(1024 * 1024));
+    const QString draft100KB = draftOf(100 * 1024);
+    BenchSupport::report("keystroke_workspace_100KB_ms",
+                         typedIntoWorkspace(draft100KB, draft100KB.size() / 2), "ms");
+    const QString draft1MB = draftOf(1024 * 1024);
+    const double workspace1MB = typedIntoWorkspace(draft1MB, draft1MB.size() / 2);
     BenchSupport::report("keystroke_workspace_1MB_ms", workspace1MB, "ms");
     const double parse1MB = recordingUpdate(1024 * 1024);
     BenchSupport::report("keystroke_recording_update_1MB_ms", parse1MB, "ms");
     BenchSupport::report("keystroke_workspace_1MB_without_recording_ms", workspace1MB - parse1MB,
                          "ms");
     // One paragraph of 1 MB (UTF-16: two bytes a code unit), which the editor lays out whole.
-    BenchSupport::report(
-        "keystroke_workspace_1MB_paragraph_ms",
-        typedIntoWorkspace(QStringLiteral("a few words ").repeated(512 * 1024 / 12)), "ms");
+    const QString paragraph = QStringLiteral("a few words ").repeated(512 * 1024 / 12);
+    BenchSupport::report("keystroke_workspace_1MB_paragraph_ms",
+                         typedIntoWorkspace(paragraph, paragraph.size() / 2), "ms");
+    const QString lineDraft = unbreakableLineDraft();
+    BenchSupport::report("editor_startup_200KB_line_ms", workspaceStart(lineDraft), "ms");
+    BenchSupport::report("editor_keystroke_200KB_line_ms",
+                         typedIntoWorkspace(lineDraft, unbreakableLineStart.size() + 100), "ms");
     const auto [pasteField, pasteSettle] = pasteIntoWorkspace(1024 * 1024);
     BenchSupport::report("paste_1MB_field_ms", pasteField, "ms");
     BenchSupport::report("paste_1MB_settle_ms", pasteSettle, "ms");

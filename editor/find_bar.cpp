@@ -149,8 +149,10 @@ QWidget *FindBar::buildReplaceRow()
 void FindBar::open(bool replacing)
 {
     // A selection within one line is what the user is after.
-    const QString selected = m_field->textCursor().selectedText();
-    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+    const TextSelection selection = m_field->textSelection();
+    const QString selected =
+        m_field->shownText().mid(selection.start(), selection.end() - selection.start());
+    if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n')))
         m_find->setText(selected);
     m_replaceRow->setVisible(replacing);
     show();
@@ -215,7 +217,7 @@ void FindBar::search()
 void FindBar::takeMatches(const QList<qsizetype> &matches)
 {
     m_matches = matches;
-    m_current = selectionIsMatch() ? m_matches.indexOf(m_field->textCursor().selectionStart()) : -1;
+    m_current = selectionIsMatch() ? m_matches.indexOf(m_field->textSelection().start()) : -1;
     showCount();
     highlightVisibleMatches();
     emit searched();
@@ -223,21 +225,20 @@ void FindBar::takeMatches(const QList<qsizetype> &matches)
 
 bool FindBar::selectionIsMatch() const
 {
-    const QTextCursor cursor = m_field->textCursor();
-    return cursor.hasSelection() &&
-           cursor.selectionEnd() - cursor.selectionStart() == m_matchLength &&
-           std::binary_search(m_matches.cbegin(), m_matches.cend(), cursor.selectionStart());
+    const TextSelection selection = m_field->textSelection();
+    return !selection.isCollapsed() && selection.end() - selection.start() == m_matchLength &&
+           std::binary_search(m_matches.cbegin(), m_matches.cend(), selection.start());
 }
 
 void FindBar::findNext()
 {
-    selectMatch(TextFinder::nextFrom(m_matches, m_field->textCursor().selectionEnd() -
+    selectMatch(TextFinder::nextFrom(m_matches, m_field->textSelection().end() -
                                                     (selectionIsMatch() ? m_matchLength - 1 : 0)));
 }
 
 void FindBar::findPrevious()
 {
-    selectMatch(TextFinder::previousFrom(m_matches, m_field->textCursor().selectionStart()));
+    selectMatch(TextFinder::previousFrom(m_matches, m_field->textSelection().start()));
 }
 
 // The match becomes the field's selection (through the holder, like any selection) and is
@@ -262,11 +263,11 @@ void FindBar::replaceCurrent()
         findNext();
         return;
     }
-    const QTextCursor cursor = m_field->textCursor();
+    const int start = m_field->textSelection().start();
     QString text = m_field->shownText();
     const QString replacement = m_replace->text();
-    text.replace(cursor.selectionStart(), m_matchLength, replacement);
-    const int after = cursor.selectionStart() + int(replacement.size());
+    text.replace(start, m_matchLength, replacement);
+    const int after = start + int(replacement.size());
     // The next match is selected in the same change, ready for the next press.
     const qsizetype next = text.indexOf(m_find->text(), after, sensitivity());
     const TextSelection selection =
@@ -309,17 +310,19 @@ void FindBar::highlightVisibleMatches()
         m_field->setExtraSelections({});
         return;
     }
-    const int first = m_field->cursorForPosition(QPoint(0, 0)).block().position();
+    const qsizetype first =
+        m_field->textOffset(m_field->cursorForPosition(QPoint(0, 0)).block().position());
     const QTextCursor last = m_field->cursorForPosition(
         QPoint(m_field->viewport()->width(), m_field->viewport()->height()));
-    const int end = last.block().position() + last.block().length();
+    const qsizetype end = m_field->textOffset(last.block().position() + last.block().length());
     QList<QTextEdit::ExtraSelection> selections;
     for (auto it = std::lower_bound(m_matches.cbegin(), m_matches.cend(), first - m_matchLength);
          it != m_matches.cend() && *it < end; ++it) {
         QTextEdit::ExtraSelection selection;
         selection.cursor = QTextCursor(m_field->document());
-        selection.cursor.setPosition(int(*it));
-        selection.cursor.setPosition(int(*it + m_matchLength), QTextCursor::KeepAnchor);
+        selection.cursor.setPosition(m_field->documentPosition(*it));
+        selection.cursor.setPosition(m_field->documentPosition(*it + m_matchLength, true),
+                                     QTextCursor::KeepAnchor);
         const bool current = m_current >= 0 && *it == m_matches.at(m_current);
         selection.format.setBackground(QColor::fromRgba(current ? currentMatchRgb : matchRgb));
         selections.append(selection);

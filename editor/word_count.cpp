@@ -37,42 +37,24 @@ char32_t codePointAt(QStringView text, qsizetype at, qsizetype &length)
     return high.unicode();
 }
 
-// Whether `ch` ends any word before it, whatever stands around it: a character of its own (no
-// half of a surrogate pair) that is no part of a word.
-bool isSettled(QChar ch)
+// The kind of the code point that ends at `at`; other at the start.
+Kind kindBefore(QStringView text, qsizetype at)
 {
-    return !ch.isSurrogate() && kindOf(ch.unicode()) != Kind::word;
+    if (at == 0)
+        return Kind::other;
+    const QChar last = text[at - 1];
+    if (last.isLowSurrogate() && at >= 2 && text[at - 2].isHighSurrogate())
+        return kindOf(QChar::surrogateToUcs4(text[at - 2], last));
+    return kindOf(last.unicode());
 }
 
-// Where, going back from the end of `prefix`, the text both versions share before the change, the
-// span to count again must start: just after a settled character, so the prefix counts alike.
-qsizetype settledStart(QStringView prefix)
-{
-    qsizetype start = prefix.size();
-    while (start > 0 && !isSettled(prefix[start - 1]))
-        --start;
-    return start;
-}
-
-// How far into `suffix`, the text both versions share after the change, the span to count again
-// must reach: just past a settled character, so the rest counts alike.
-qsizetype settledLength(QStringView suffix)
-{
-    qsizetype length = 0;
-    while (length < suffix.size()) {
-        if (isSettled(suffix[length++]))
-            break;
-    }
-    return length;
-}
-
-} // namespace
-
-qsizetype WordCount::count(QStringView text)
+// What the code points that start in [from, to) add to the count: a unit counts one, and so does
+// the first code point of a word. Each one's share depends only on it and the one before it.
+qsizetype shareOf(QStringView text, qsizetype from, qsizetype to)
 {
     qsizetype units = 0;
-    bool inWord = false;
-    for (qsizetype at = 0; at < text.size();) {
+    bool inWord = kindBefore(text, from) == Kind::word;
+    for (qsizetype at = from; at < to;) {
         qsizetype length;
         const Kind kind = kindOf(codePointAt(text, at, length));
         units += kind == Kind::unit || (kind == Kind::word && !inWord);
@@ -82,21 +64,36 @@ qsizetype WordCount::count(QStringView text)
     return units;
 }
 
+// `at`, and past the code point that starts there if there is one.
+qsizetype throughCodePoint(QStringView text, qsizetype at)
+{
+    if (at >= text.size())
+        return at;
+    qsizetype length;
+    codePointAt(text, at, length);
+    return at + length;
+}
+
+} // namespace
+
+qsizetype WordCount::count(QStringView text)
+{
+    return shareOf(text, 0, text.size());
+}
+
 qsizetype WordCount::readingMinutes(qsizetype units)
 {
     constexpr qsizetype perMinute = 300;
     return std::max<qsizetype>(1, (units + perMinute - 1) / perMinute);
 }
 
-// Only the span around the change is counted again, widened on both sides until the text outside
-// it counts the same before and after.
+// Only the changed code points are counted again, and the one after them, which may now start or
+// go on a word: typing inside a word of 200 KB costs what one character does.
 qsizetype RunningWordCount::update(const QString &text)
 {
     if (const auto edit = findEdit(m_text, text)) {
-        const qsizetype from = settledStart(QStringView(text).first(edit->begin));
-        const qsizetype reach = settledLength(QStringView(text).sliced(edit->newEnd));
-        m_count += WordCount::count(QStringView(text).sliced(from, edit->newEnd + reach - from)) -
-                   WordCount::count(QStringView(m_text).sliced(from, edit->oldEnd + reach - from));
+        m_count += shareOf(text, edit->begin, throughCodePoint(text, edit->newEnd)) -
+                   shareOf(m_text, edit->begin, throughCodePoint(m_text, edit->oldEnd));
     }
     m_text = text;
     return m_count;

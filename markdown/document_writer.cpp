@@ -1,5 +1,6 @@
 #include "markdown/document_writer.h"
 
+#include "base/long_runs.h"
 #include "base/utf8_text.h"
 #include "markdown/box_format.h"
 #include "markdown/format_properties.h"
@@ -82,6 +83,15 @@ bool isStructuralCharacter(QChar ch)
 {
     const char16_t unit = ch.unicode();
     return unit == u'\n' || unit == u'\r' || unit == 0x2029 || unit == 0xFDD0 || unit == 0xFDD1;
+}
+
+// A run in which a line cannot be broken is shown by its head, as in the editor (see LongRuns).
+QString withLongRunsCut(QString text)
+{
+    const QList<LongRuns::Range> hidden = LongRuns::hiddenParts(text);
+    for (auto part = hidden.crbegin(); part != hidden.crend(); ++part)
+        text.replace(part->start, part->end - part->start, QStringLiteral("…"));
+    return text;
 }
 
 QString inlineText(QString text)
@@ -736,6 +746,7 @@ private:
             m_cutBytes = std::max<size_t>(1, bytes.size() - head.size() + m_cutBytes);
         if (shown < text.size())
             text.truncate(shown > 0 && text[shown - 1].isHighSurrogate() ? shown - 1 : shown);
+        text = withLongRunsCut(std::move(text));
         QStringView rest(text);
         while (m_blockLength + rest.size() > maxBlockLength) {
             const qsizetype cut = blockCut(rest, maxBlockLength - m_blockLength);

@@ -37,7 +37,7 @@ void ScrollSync::followTopLine()
 
 void ScrollSync::followCaret()
 {
-    const qsizetype offset = m_editor->textCursor().position();
+    const qsizetype offset = m_editor->textSelection().extentOffset;
     const std::optional<qsizetype> element = m_preview->elementOfOffset(offset);
     if (element == m_caretElement)
         return;

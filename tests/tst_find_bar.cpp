@@ -59,6 +59,7 @@ private slots:
     void escapeClosesAndGivesTheKeyboardBack();
     void matchesFollowTheText();
     void onlyVisibleMatchesAreMarked();
+    void matchesPastAHiddenRunLandWhereTheyStand();
 };
 
 void TestFindBar::findsEveryMatch_data()
@@ -255,6 +256,25 @@ void TestFindBar::onlyVisibleMatchesAreMarked()
     const qsizetype marked = editor.field->extraSelections().size();
     QVERIFY(marked > 0);
     QVERIFY(marked < 100);
+}
+
+// The editor shows a long run without a place to break by its head (its document holds less
+// than the text): matches after it are marked, selected and replaced where they stand.
+void TestFindBar::matchesPastAHiddenRunLandWhereTheyStand()
+{
+    const QString run = QStringLiteral("abcdefghij").repeated(1000);
+    Editor editor(QStringLiteral("cat ") + run + QStringLiteral(" cat cat"));
+    editor.find(QStringLiteral("cat"), true);
+    QCOMPARE(editor.bar->matches().size(), 3);
+    for (const QTextEdit::ExtraSelection &mark : editor.field->extraSelections())
+        QCOMPARE(mark.cursor.selectedText(), QStringLiteral("cat"));
+    editor.bar->replaceField()->setText(QStringLiteral("dog"));
+    editor.bar->replaceCurrent();
+    editor.bar->replaceCurrent();
+    QCOMPARE(editor.selected(), QStringLiteral("cat"));
+    editor.bar->replaceCurrent();
+    QCOMPARE(editor.holder.text(), QStringLiteral("dog ") + run + QStringLiteral(" dog cat"));
+    QCOMPARE(editor.selected(), QStringLiteral("cat"));
 }
 
 QTEST_MAIN(TestFindBar)

@@ -816,7 +816,7 @@ private slots:
     {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<int>("kind");
-        QTest::newRow("50,000 nested brackets") << QString(50000, u'[') << 0;
+        QTest::newRow("50,000 nested brackets") << QString(50000, u'[') << 6;
         QTest::newRow("50,000 quote markers") << QString(50000, u'>') + QStringLiteral(" x") << 1;
         QTest::newRow("65,000 underscore words") << QStringLiteral("_a ").repeated(65000) << 2;
         QString header = QStringLiteral("|");
@@ -849,6 +849,10 @@ private slots:
             QVERIFY(document.blockCount() < 10 + document.characterCount() / 2048);
             QVERIFY(longestBlock(document) <= 4096);
             break;
+        case 6:
+            // A line cannot break inside the run: it shows by its head, as in the editor.
+            QCOMPARE(document.toPlainText().trimmed(), QString(256, u'[') + QStringLiteral("…"));
+            break;
         case 1:
             QVERIFY(boxDepth(document) <= 20);
             QVERIFY(document.toPlainText().contains(u'x'));
@@ -870,6 +874,20 @@ private slots:
         }
         renderer.render(QStringLiteral("start\n\n") + markdown, testSheet());
         QVERIFY(document.toPlainText().trimmed().startsWith(QStringLiteral("start")));
+    }
+
+    // Qt's wrapping takes seconds over a long run in which a line cannot break (a data: address
+    // written out as text): the preview shows the head of such a run, and the text around it.
+    void runWithoutABreakShowsByItsHead()
+    {
+        QString run;
+        for (int i = 0; i < 10000; ++i)
+            run += QChar(u'a' + i % 26);
+        QTextDocument document;
+        MarkdownRenderer renderer(&document);
+        renderer.render(QStringLiteral("before ") + run + QStringLiteral(" after"), testSheet());
+        QCOMPARE(document.toPlainText().trimmed(),
+                 QStringLiteral("before ") + run.left(256) + QStringLiteral("… after"));
     }
 
     // A document patched after each edit equals one written from scratch for the same text.

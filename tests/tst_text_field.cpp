@@ -56,6 +56,11 @@ private slots:
     void aMoveAloneKeepsTheHoldersBreaks();
     void pasteTakesOnlyText_data();
     void pasteTakesOnlyText();
+    void longRunWithoutABreakShowsByItsHead_data();
+    void longRunWithoutABreakShowsByItsHead();
+    void runsThatCanBreakShowWhole_data();
+    void runsThatCanBreakShowWhole();
+    void holderChangeInsideAHiddenPartKeepsTheTextWhole();
 };
 
 namespace {
@@ -64,6 +69,15 @@ namespace {
 QString longParagraph()
 {
     return QStringLiteral("word ").repeated(30000);
+}
+
+// One line of 200 KB in which a line cannot be broken (a pasted data: address), between words.
+QString unbreakableLine()
+{
+    QString run;
+    for (int i = 0; i < 200 * 1024; ++i)
+        run += QChar(u'A' + (i * 7 + i / 13) % 26);
+    return QStringLiteral("before ") + run + QStringLiteral(" after");
 }
 
 // A field shown only after the holder has a long text.
@@ -179,7 +193,7 @@ void TestTextField::undoFromTheContextMenuTellsWhereTheCaretIs()
     QTest::keyClicks(&bound.field, QStringLiteral("hello world"));
     bound.holder.setValue({QStringLiteral("hello ****world"), TextSelection::collapsed(8), {}});
     bound.holder.setSelection({2, 6});
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QCoreApplication::sendEvent(bound.field.viewport(), &menuEvent);
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QVERIFY(menu);
@@ -320,7 +334,7 @@ void TestTextField::longParagraphsKeepTheirLayout()
     QFETCH(int, way);
     BoundField bound;
     const QString shortParagraph = QStringLiteral("a short one");
-    const QString nearlyLong = QString(16 * 1024 - 4, u'w');
+    const QString nearlyLong = longParagraph().left(16 * 1024 - 4);
     switch (way) {
     case 0:
         bound.holder.setText(shortParagraph + u'\n' + longParagraph());
@@ -430,6 +444,91 @@ void TestTextField::pasteTakesOnlyText()
     QTest::keyClick(&bound.field, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(bound.field.toPlainText(), text);
     QCOMPARE(bound.holder.text(), text);
+}
+
+// Qt's wrapping takes seconds a keystroke over such a run; the field shows its head and a mark
+// for the rest, and the text stays whole through typing, copying, cutting and undo.
+void TestTextField::longRunWithoutABreakShowsByItsHead_data()
+{
+    QTest::addColumn<bool>("pasted");
+    QTest::newRow("given by the holder") << false;
+    QTest::newRow("pasted") << true;
+}
+
+void TestTextField::longRunWithoutABreakShowsByItsHead()
+{
+    QFETCH(bool, pasted);
+    BoundField bound;
+    const QString text = unbreakableLine();
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(&bound.field, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        bound.holder.setText(text);
+    }
+    QCOMPARE(bound.holder.text(), text);
+    QCOMPARE(bound.field.shownText(), text);
+    QVERIFY(bound.field.document()->characterCount() < 1000);
+
+    QTest::keyClick(&bound.field, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(&bound.field, QStringLiteral("x"));
+    QTest::keyClick(&bound.field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&bound.field, QStringLiteral("y"));
+    const QString typed = QStringLiteral("x") + text + QStringLiteral("y");
+    QCOMPARE(bound.holder.text(), typed);
+    QCOMPARE(bound.holder.selection(), TextSelection::collapsed(int(typed.size())));
+
+    QTest::keyClick(&bound.field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&bound.field, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), typed);
+    QTest::keyClicks(&bound.field, QStringLiteral("z"));
+    QCOMPARE(bound.holder.text(), QStringLiteral("z"));
+    QTest::keyClick(&bound.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(bound.holder.text(), typed);
+
+    // A caret given after the hidden part lands there: typing goes in before "after".
+    bound.holder.setSelection(TextSelection::collapsed(int(typed.size() - 6)));
+    QTest::keyClicks(&bound.field, QStringLiteral("w"));
+    QCOMPARE(bound.holder.text(), QString(typed).insert(typed.size() - 6, u'w'));
+    QCOMPARE(bound.field.shownText(), bound.holder.text());
+}
+
+// Only a run in which a line cannot be broken costs Qt its wrapping; prose, Chinese text and a
+// path broken at its slashes show whole, however long.
+void TestTextField::runsThatCanBreakShowWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("words") << QStringLiteral("word ").repeated(20000);
+    QTest::newRow("Chinese") << QStringLiteral("中文没有空格").repeated(2000);
+    QTest::newRow("a long path") << QStringLiteral("folder/").repeated(2000);
+}
+
+void TestTextField::runsThatCanBreakShowWhole()
+{
+    QFETCH(QString, text);
+    BoundField bound;
+    bound.holder.setText(text);
+    QCOMPARE(bound.field.toPlainText(), text);
+}
+
+// Replacing a word inside the hidden part (as the find bar's replace does) changes the text there
+// and nowhere else; the run stays hidden.
+void TestTextField::holderChangeInsideAHiddenPartKeepsTheTextWhole()
+{
+    BoundField bound;
+    const QString text = unbreakableLine();
+    bound.holder.setText(text);
+    QString changed = text;
+    changed.replace(100000, 3, QStringLiteral("abc"));
+    bound.holder.setValue({changed, TextSelection::collapsed(100003), {}});
+    QCOMPARE(bound.field.shownText(), changed);
+    QVERIFY(bound.field.document()->characterCount() < 1000);
+    QTest::keyClick(&bound.field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&bound.field, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), changed);
+    QTest::keyClick(&bound.field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&bound.field, QStringLiteral("!"));
+    QCOMPARE(bound.holder.text(), changed + QStringLiteral("!"));
 }
 
 QTEST_MAIN(TestTextField)

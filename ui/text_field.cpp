@@ -1,8 +1,11 @@
 #include "ui/text_field.h"
 
 #include "base/line_breaks.h"
+#include "base/long_runs.h"
+#include "ui/elision_mark_object.h"
 #include "ui/text_binding.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -89,6 +92,8 @@ TextField::TextField(TextHolder *holder, QWidget *parent)
         viewport()->update();
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextField::restartCaretBlink);
+    document()->documentLayout()->registerHandler(ElisionMarkObject::objectType,
+                                                  new ElisionMarkObject(this));
     connect(document(), &QTextDocument::contentsChange, this, &TextField::takeDocumentChange);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextField::publishToHolder);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TextField::publishToHolder);
@@ -163,8 +168,38 @@ void TextField::insertFromMimeData(const QMimeData *source)
     const QString text = LineBreaks::toLineFeeds(source->text());
     if (text.isEmpty())
         return;
-    insertPlainText(text);
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    insertShown(cursor, text);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+// The text itself, hidden parts and all, exactly as typed.
+QMimeData *TextField::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    auto *data = new QMimeData;
+    data->setText(
+        documentText(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()));
+    return data;
+}
+
+qsizetype TextField::textOffset(int position) const
+{
+    return m_marks.textOffset(position);
+}
+
+int TextField::documentPosition(qsizetype offset, bool afterHidden) const
+{
+    return m_marks.position(offset, afterHidden);
+}
+
+TextSelection TextField::textSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    return {int(textOffset(cursor.anchor())), int(textOffset(cursor.position()))};
 }
 
 TextField::TopLine TextField::topLine() const
@@ -172,7 +207,8 @@ TextField::TopLine TextField::topLine() const
     const QTextBlock top = firstVisibleBlock();
     if (!top.isValid())
         return {0, 0};
-    return {top.position(), blockBoundingGeometry(top).translated(contentOffset()).top()};
+    return {textOffset(top.position()),
+            blockBoundingGeometry(top).translated(contentOffset()).top()};
 }
 
 void TextField::setCaretColor(const QColor &color)
@@ -225,36 +261,83 @@ void TextField::restartCaretBlink()
     viewport()->update();
 }
 
+// Every change of the document, whoever made it, is taken into the mirror and the marks; an edit
+// of the user's goes on to the holder.
 void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdded)
 {
     keepLayoutsOfLongParagraphs(position, position + charsAdded);
-    if (!m_binding || m_binding->isShowing())
-        return;
     const int documentLength = document()->characterCount() - 1;
-    QTextCursor added(document());
-    added.setPosition(position);
-    added.setPosition(qMin(position + charsAdded, documentLength), QTextCursor::KeepAnchor);
-    const QString addedText = plainFromDocument(added.selectedText());
+    const auto lengthBefore = int(m_mirror.size() - m_marks.hiddenLength());
     // Qt reports some changes (a first edit, a whole-document replacement) with ranges that
     // include the document's closing block; then the whole text is taken instead.
-    const bool rangeFits = position + charsRemoved <= m_mirror.size() &&
-                           m_mirror.size() - charsRemoved + addedText.size() == documentLength;
-    bool changed;
-    if (rangeFits) {
-        changed = QStringView(m_mirror).mid(position, charsRemoved) != addedText;
-        if (changed)
-            m_mirror.replace(position, charsRemoved, addedText);
-    } else {
-        QString whole = plainFromDocument(document()->toRawText());
-        changed = whole != m_mirror;
-        m_mirror = std::move(whole);
+    if (position + charsRemoved > lengthBefore ||
+        lengthBefore - charsRemoved + charsAdded != documentLength) {
+        position = 0;
+        charsRemoved = lengthBefore;
+        charsAdded = documentLength;
     }
-    // Layout and format changes come through here too; they are no edit of the user's. An edit
-    // hands the holder the text as the field holds it, in line feeds.
-    if (changed) {
-        m_holderBreaksDiffer = false;
-        publishToHolder();
+    const qsizetype from = m_marks.textOffset(position);
+    const qsizetype to = m_marks.textOffset(position + charsRemoved);
+    const QString characters = documentCharacters(position, charsAdded);
+    m_marks.replace(position, charsRemoved, charsAdded, marksIn(position, characters));
+    const QString added = m_marks.expand(characters, position);
+    // Layout and format changes come through here too; they are no edit.
+    if (QStringView(m_mirror).mid(from, to - from) == added)
+        return;
+    m_mirror.replace(from, to - from, added);
+    if (!m_binding || m_binding->isShowing())
+        return;
+    // An edit hands the holder the text as the field holds it, in line feeds.
+    m_holderBreaksDiffer = false;
+    publishToHolder();
+}
+
+// The document separates blocks with U+2029; the text uses line feeds.
+QString TextField::documentCharacters(int position, int length) const
+{
+    QTextCursor range(document());
+    range.setPosition(position);
+    range.setPosition(position + length, QTextCursor::KeepAnchor);
+    return plainFromDocument(range.selectedText());
+}
+
+QString TextField::documentText(int position, int length) const
+{
+    return m_marks.expand(documentCharacters(position, length), position);
+}
+
+// The marks among `characters`, the document's characters from `position` on.
+QList<ElisionMarks::Placed> TextField::marksIn(int position, const QString &characters) const
+{
+    QList<ElisionMarks::Placed> marks;
+    if (!characters.contains(QChar::ObjectReplacementCharacter))
+        return marks;
+    const int end = position + int(characters.size());
+    for (QTextBlock block = document()->findBlock(position);
+         block.isValid() && block.position() < end; block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const std::optional<int> id = ElisionMarkObject::idOf(fragment.fragment().charFormat());
+            const int at = fragment.fragment().position();
+            if (id && at >= position && at < end &&
+                characters[at - position] == QChar::ObjectReplacementCharacter)
+                marks.append({at, *id});
+        }
     }
+    return marks;
+}
+
+// Inserts `text` at `cursor`, its long runs without a place to break shown by their heads.
+void TextField::insertShown(QTextCursor &cursor, const QString &text)
+{
+    qsizetype done = 0;
+    for (const LongRuns::Range &hidden : LongRuns::hiddenParts(text)) {
+        cursor.insertText(text.mid(done, hidden.start - done));
+        const QString part = text.mid(hidden.start, hidden.end - hidden.start);
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                          ElisionMarkObject::format(m_marks.keep(part), part.size()));
+        done = hidden.end;
+    }
+    cursor.insertText(text.mid(done));
 }
 
 // Qt reports a change before it lays out what changed, so a paragraph that grows long keeps its
@@ -277,9 +360,9 @@ void TextField::publishToHolder()
     // A move alone leaves a text with other breaks as it is, its selection counted in its units.
     if (m_holderBreaksDiffer && holder)
         m_binding->publish(
-            {holder->text(), fromLineFeedSelection(holder->text(), fieldSelection()), TextRange{}});
+            {holder->text(), fromLineFeedSelection(holder->text(), textSelection()), TextRange{}});
     else
-        m_binding->publish({m_mirror, fieldSelection(), TextRange{}});
+        m_binding->publish({m_mirror, textSelection(), TextRange{}});
 }
 
 // A text that waited for the field to show comes once the field's first frame is painted.
@@ -305,7 +388,7 @@ void TextField::showHolderValue(const TextEditingValue &value)
     TextSelection wanted =
         m_holderBreaksDiffer ? toLineFeedSelection(value.text, value.selection) : value.selection;
     if (shown != m_mirror) {
-        const TextSelection before = fieldSelection();
+        const TextSelection before = textSelection();
         int editStart = 0;
         {
             // Qt carries a caret that stands where text is inserted past that text. The passing
@@ -319,40 +402,52 @@ void TextField::showHolderValue(const TextEditingValue &value)
             wanted = before;
         m_mirror = shown;
     }
-    if (wanted.isValid() && wanted != fieldSelection()) {
-        QTextCursor cursor = textCursor();
-        const int length = int(m_mirror.size());
-        cursor.setPosition(qMin(wanted.baseOffset, length));
-        cursor.setPosition(qMin(wanted.extentOffset, length), QTextCursor::KeepAnchor);
-        setTextCursor(cursor);
-    }
+    if (wanted.isValid() && wanted != textSelection())
+        setTextCursor(documentCursor(wanted));
 }
 
+// A selection's ends inside a hidden part take in its mark; a caret there stands after it.
+QTextCursor TextField::documentCursor(const TextSelection &selection) const
+{
+    const int length = document()->characterCount() - 1;
+    const bool collapsed = selection.isCollapsed();
+    const auto place = [&](int offset, int otherEnd) {
+        return qMin(m_marks.position(offset, collapsed || offset > otherEnd), length);
+    };
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(place(selection.baseOffset, selection.extentOffset));
+    cursor.setPosition(place(selection.extentOffset, selection.baseOffset),
+                       QTextCursor::KeepAnchor);
+    return cursor;
+}
+
+// Returns where the edit starts in the text. A change that reaches into a hidden part shows its
+// lines anew, so that their runs are hidden as a whole again.
 int TextField::applySmallestEdit(const QString &target)
 {
     const QString &current = m_mirror;
     const qsizetype limit = qMin(current.size(), target.size());
-    qsizetype prefix = 0;
-    while (prefix < limit && current[prefix] == target[prefix])
-        ++prefix;
+    qsizetype from = 0;
+    while (from < limit && current[from] == target[from])
+        ++from;
     qsizetype suffix = 0;
-    while (suffix < limit - prefix &&
+    while (suffix < limit - from &&
            current[current.size() - 1 - suffix] == target[target.size() - 1 - suffix])
         ++suffix;
+    if (m_marks.reachesHidden(from, current.size() - suffix)) {
+        from = from == 0 ? 0 : current.lastIndexOf(u'\n', from - 1) + 1;
+        const qsizetype lineEnd = current.indexOf(u'\n', current.size() - suffix);
+        suffix = lineEnd < 0 ? 0 : current.size() - lineEnd;
+    }
+    const QString replacement = target.mid(from, target.size() - suffix - from);
 
     QTextCursor cursor(document());
-    cursor.setPosition(int(prefix));
-    cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
+    cursor.setPosition(m_marks.position(from, false));
+    cursor.setPosition(m_marks.position(current.size() - suffix, true), QTextCursor::KeepAnchor);
     // Undoing the edit puts the caret where the edit block began: at the change, not at the
     // start of the text.
     cursor.beginEditBlock();
-    cursor.insertText(target.mid(prefix, target.size() - suffix - prefix));
+    insertShown(cursor, replacement);
     cursor.endEditBlock();
-    return int(prefix);
-}
-
-TextSelection TextField::fieldSelection() const
-{
-    const QTextCursor cursor = textCursor();
-    return TextSelection{cursor.anchor(), cursor.position()};
+    return int(from);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/elision_marks.h"
 #include "ui/text_holder.h"
 
 #include <QPointer>
@@ -25,8 +26,16 @@ public:
     void setCaretWidth(int width);
     // Empty space between the field's edges and its text.
     void setInsets(const QMargins &insets) { setViewportMargins(insets); }
-    // The text as the field holds it: the holder's text, its line breaks as line feeds.
+    // The text as the field holds it: the holder's text, its line breaks as line feeds. Its
+    // document may hold less: a long run in which a line cannot be broken shows by its head and a
+    // mark that stands for the rest (see ElisionMarks). Offsets into the text and positions in the
+    // document are told one from the other here.
     [[nodiscard]] const QString &shownText() const { return m_mirror; }
+    [[nodiscard]] qsizetype textOffset(int position) const;
+    // An offset inside a hidden part lies before its mark, or after it when `afterHidden`.
+    [[nodiscard]] int documentPosition(qsizetype offset, bool afterHidden = false) const;
+    // The selection in text offsets.
+    [[nodiscard]] TextSelection textSelection() const;
 
     // The first line the field shows: where it starts in the text, and its top in the viewport
     // (negative when it is partly scrolled out).
@@ -42,25 +51,31 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     [[nodiscard]] bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+    [[nodiscard]] QMimeData *createMimeDataFromSelection() const override;
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void takeDocumentChange(int position, int charsRemoved, int charsAdded);
+    [[nodiscard]] QString documentCharacters(int position, int length) const;
+    [[nodiscard]] QString documentText(int position, int length) const;
+    [[nodiscard]] QList<ElisionMarks::Placed> marksIn(int position,
+                                                      const QString &characters) const;
+    void insertShown(QTextCursor &cursor, const QString &text);
     void keepLayoutsOfLongParagraphs(int from, int to);
     void publishToHolder();
     void showHolderValue(const TextEditingValue &value);
     void showWaitingHolderValue();
-    // Returns where the edit starts.
     int applySmallestEdit(const QString &target);
-    [[nodiscard]] TextSelection fieldSelection() const;
+    [[nodiscard]] QTextCursor documentCursor(const TextSelection &selection) const;
     void restartCaretBlink();
 
     TextBinding *m_binding = nullptr;
     // The field's text as the holder last saw it; kept in step with every document change so a
     // keystroke never copies the whole document.
     QString m_mirror;
+    ElisionMarks m_marks;
     QColor m_caretColor;
     int m_caretWidth = 2;
     bool m_caretOn = false;
