@@ -1,7 +1,5 @@
 #include "editor/word_count.h"
 
-#include "base/utf8_text.h"
-
 namespace {
 
 enum class Kind { other, unit, word };
@@ -90,13 +88,14 @@ qsizetype WordCount::readingMinutes(qsizetype units)
 
 // Only the span around the change is counted again, widened on both sides until the text outside
 // it counts the same before and after.
-qsizetype RunningWordCount::update(const QString &text)
+qsizetype RunningWordCount::update(const QString &text, const std::optional<TextEdit> &known)
 {
-    if (const auto edit = findEdit(m_text, text)) {
-        const qsizetype from = settledStart(QStringView(text).first(edit->begin));
-        const qsizetype reach = settledLength(QStringView(text).sliced(edit->newEnd));
-        m_count += WordCount::count(QStringView(text).sliced(from, edit->newEnd + reach - from)) -
-                   WordCount::count(QStringView(m_text).sliced(from, edit->oldEnd + reach - from));
+    const TextEdit edit = known ? *known : findEdit(m_text, text);
+    if (!edit.isEmpty()) {
+        const qsizetype from = settledStart(QStringView(text).first(edit.begin));
+        const qsizetype reach = settledLength(QStringView(text).sliced(edit.newEnd));
+        m_count += WordCount::count(QStringView(text).sliced(from, edit.newEnd + reach - from)) -
+                   WordCount::count(QStringView(m_text).sliced(from, edit.oldEnd + reach - from));
     }
     m_text = text;
     return m_count;

@@ -250,10 +250,16 @@ void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdde
         m_mirror = std::move(whole);
     }
     // Layout and format changes come through here too; they are no edit of the user's. An edit
-    // hands the holder the text as the field holds it, in line feeds.
+    // hands the holder the text as the field holds it, in line feeds, with Qt's range as the edit
+    // when that range is also one of the holder's text.
     if (changed) {
+        const std::optional<TextEdit> edit =
+            rangeFits && !m_holderBreaksDiffer
+                ? std::optional(
+                      TextEdit{position, position + charsRemoved, position + addedText.size()})
+                : std::nullopt;
         m_holderBreaksDiffer = false;
-        publishToHolder();
+        publishEdit(edit);
     }
 }
 
@@ -268,7 +274,14 @@ void TextField::keepLayoutsOfLongParagraphs(int from, int to)
     }
 }
 
+// Every edit reaches the holder as it is taken, so outside takeDocumentChange the holder's text is
+// the field's: only the selection can be new.
 void TextField::publishToHolder()
+{
+    publishEdit(TextEdit{});
+}
+
+void TextField::publishEdit(const std::optional<TextEdit> &edit)
 {
     // Until a waiting text comes, the field holds nothing newer than the holder.
     if (!m_binding || m_holderValueWaits)
@@ -277,9 +290,10 @@ void TextField::publishToHolder()
     // A move alone leaves a text with other breaks as it is, its selection counted in its units.
     if (m_holderBreaksDiffer && holder)
         m_binding->publish(
-            {holder->text(), fromLineFeedSelection(holder->text(), fieldSelection()), TextRange{}});
+            {holder->text(), fromLineFeedSelection(holder->text(), fieldSelection()), TextRange{}},
+            edit);
     else
-        m_binding->publish({m_mirror, fieldSelection(), TextRange{}});
+        m_binding->publish({m_mirror, fieldSelection(), TextRange{}}, edit);
 }
 
 // A text that waited for the field to show comes once the field's first frame is painted.

@@ -6,6 +6,8 @@
 
 #include <QPlainTextEdit>
 
+#include <optional>
+
 class QTimer;
 class TextBinding;
 
@@ -50,6 +52,8 @@ private:
     void takeDocumentChange(int position, int charsRemoved, int charsAdded);
     void keepLayoutsOfLongParagraphs(int from, int to);
     void publishToHolder();
+    // `edit` turned the holder's text into the field's; nothing when it is not known.
+    void publishEdit(const std::optional<TextEdit> &edit);
     void showHolderValue(const TextEditingValue &value);
     void showWaitingHolderValue();
     // Returns where the edit starts.
