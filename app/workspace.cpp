@@ -29,10 +29,10 @@ Workspace::Workspace(QWidget *parent)
       m_status(new StatusLine([this](const QString &text) { return standingOf(text); }, this))
 {
     restoreDraft();
-    connect(m_holder, &TextHolder::changed, this, &Workspace::saveDraft);
+    // Connected before the editor's own listener and the field's, so the draft is stored first.
+    connect(m_holder, &TextHolder::changed, this, &Workspace::takeChange);
 
-    m_editor = new EditorPane([this](const QString &text) { showText(text); }, m_markdownText,
-                              Qt::LeftToRight, everyAction(), m_holder, this);
+    m_editor = new EditorPane(m_markdownText, Qt::LeftToRight, everyAction(), m_holder, this);
     connect(m_session, &PostSession::changed, m_status, &StatusLine::refresh);
     new ScrollSync(m_editor->textField(), m_preview);
 
@@ -69,9 +69,21 @@ void Workspace::restoreDraft()
     SettingsStore::obtain(this, [this](SettingsStore &store) {
         // The editor works in line feeds; a draft written with other breaks is taken in that form.
         if (const auto draft = store.value(draftKey))
-            showWholeText([this, &draft] { m_holder->setText(LineBreaks::toLineFeeds(*draft)); });
+            m_holder->setText(LineBreaks::toLineFeeds(*draft));
         m_session->restore(store, m_holder->text());
     });
+}
+
+// Every part takes the change's edit, so none of them compares the texts again. A moved
+// selection alone changes nothing any of them shows.
+void Workspace::takeChange(const TextChange &change)
+{
+    if (change.kind == TextChange::Kind::selectionOnly)
+        return;
+    saveDraft();
+    m_markdownText = m_holder->text();
+    m_preview->setData(m_markdownText, change);
+    m_status->showText(m_markdownText, change.edit);
 }
 
 void Workspace::saveDraft()
@@ -80,29 +92,10 @@ void Workspace::saveDraft()
         this, [this](SettingsStore &store) { store.setValue(draftKey, m_holder->text()); });
 }
 
-// A restored or opened text shows its pictures at once; a typed one only once an address stands.
-void Workspace::showWholeText(const std::function<void()> &setText)
-{
-    m_settingWholeText = true;
-    setText();
-    m_settingWholeText = false;
-}
-
-void Workspace::showText(const QString &text)
-{
-    if (!m_settingWholeText)
-        m_preview->noteTypedChange();
-    m_markdownText = text;
-    m_preview->setData(m_markdownText);
-    m_status->showText(m_markdownText);
-}
-
 void Workspace::openPost(const QString &folder, const QString &fileName, const PostFile::Post &post)
 {
     // The editor works in line feeds; the file's own line endings go back with it.
     m_session->remember(folder, fileName, post.stamp, post.text, post.lineEndings);
-    showWholeText([this, &post] {
-        m_holder->setValue({post.text, TextSelection::collapsed(0), TextRange{}});
-    });
+    m_holder->setText(post.text, TextSelection::collapsed(0));
     m_preview->scrollToTop();
 }

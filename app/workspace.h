@@ -6,8 +6,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class EditorPane;
 class PreviewPane;
 class PostSession;
@@ -43,9 +41,8 @@ protected:
 private:
     [[nodiscard]] StatusLine::Standing standingOf(const QString &text) const;
     void restoreDraft();
+    void takeChange(const TextChange &change);
     void saveDraft();
-    void showText(const QString &text);
-    void showWholeText(const std::function<void()> &setText);
 
     QString m_markdownText;
     TextHolder *m_holder;
@@ -55,5 +52,4 @@ private:
     PreviewPane *m_preview;
     PostSession *m_session;
     StatusLine *m_status;
-    bool m_settingWholeText = false;
 };

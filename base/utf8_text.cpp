@@ -8,10 +8,6 @@
 
 namespace {
 
-// Texts are compared a block at a time with memcmp, which runs at memory speed; only the block
-// that differs is searched unit by unit.
-constexpr qsizetype comparedBlock = 1024;
-
 // UTF-8 bytes of `text`, counting a surrogate pair as four bytes and a lone surrogate as one.
 qsizetype utf8LengthWithSurrogates(QStringView text)
 {
@@ -104,43 +100,6 @@ void appendUtf8(std::string &out, QStringView text)
             *next++ = char(0x80 | (u & 0x3F));
         }
     }
-}
-
-std::optional<TextEdit> findEdit(QStringView before, QStringView after)
-{
-    const qsizetype limit = std::min(before.size(), after.size());
-    const char16_t *a = before.utf16();
-    const char16_t *b = after.utf16();
-    qsizetype prefix = 0;
-    if (a == b) {
-        prefix = limit;
-    } else {
-        while (prefix + comparedBlock <= limit &&
-               std::memcmp(a + prefix, b + prefix, comparedBlock * sizeof(char16_t)) == 0)
-            prefix += comparedBlock;
-        while (prefix < limit && a[prefix] == b[prefix])
-            ++prefix;
-    }
-    if (prefix == before.size() && prefix == after.size())
-        return std::nullopt;
-
-    const char16_t *aEnd = a + before.size();
-    const char16_t *bEnd = b + after.size();
-    const qsizetype suffixLimit = limit - prefix;
-    qsizetype suffix = 0;
-    while (suffix + comparedBlock <= suffixLimit &&
-           std::memcmp(aEnd - suffix - comparedBlock, bEnd - suffix - comparedBlock,
-                       comparedBlock * sizeof(char16_t)) == 0)
-        suffix += comparedBlock;
-    while (suffix < suffixLimit && aEnd[-suffix - 1] == bEnd[-suffix - 1])
-        ++suffix;
-
-    // A surrogate's UTF-8 form depends on its neighbour: keep a pair on one side of the edit.
-    if (prefix > 0 && QChar::isHighSurrogate(a[prefix - 1]))
-        --prefix;
-    if (suffix > 0 && QChar::isLowSurrogate(aEnd[-suffix]))
-        --suffix;
-    return TextEdit{prefix, before.size() - suffix, after.size() - suffix};
 }
 
 std::string_view utf8Prefix(std::string_view bytes, qsizetype limit)

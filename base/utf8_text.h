@@ -2,7 +2,6 @@
 
 #include <QStringView>
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,16 +19,3 @@
 
 // Appends the UTF-8 form of `text` to `out`, as QString::toUtf8 converts it.
 void appendUtf8(std::string &out, QStringView text);
-
-// What an edit changed: [begin, oldEnd) of the old text became [begin, newEnd) of the new one, in
-// UTF-16 units.
-struct TextEdit {
-    qsizetype begin = 0;
-    qsizetype oldEnd = 0;
-    qsizetype newEnd = 0;
-};
-
-// The edit that turns `before` into `after`, found by comparing both ends at memory speed; no
-// value when they are equal. The edit never begins or ends inside a surrogate pair, so the UTF-8
-// forms of the texts before and after it are those of the whole texts.
-[[nodiscard]] std::optional<TextEdit> findEdit(QStringView before, QStringView after);

@@ -151,7 +151,7 @@ int main(int argc, char *argv[])
     SettingsStore::useFile(settingsDir.filePath(QStringLiteral("settings.json")));
     SettingsStore &store = SettingsStore::instance();
 
-    // The workspace's wiring: its listener stores the draft, then the editor reports the text.
+    // The workspace's wiring: its listener stores the draft before the editor's listener.
     TextHolder holder;
     QObject workspace;
     QObject::connect(&holder, &TextHolder::changed, [&] {
@@ -160,7 +160,7 @@ int main(int argc, char *argv[])
         });
     });
     QList<EditorAction> actions(std::begin(allEditorActions), std::end(allEditorActions));
-    EditorPane editor([](const QString &) {}, QString(), Qt::LeftToRight, actions, &holder);
+    EditorPane editor(QString(), Qt::LeftToRight, actions, &holder);
     editor.resize(700, 700);
     editor.show();
     holder.setValue({draftOf(1024 * 1024), TextSelection::collapsed(300000), {}});

@@ -25,15 +25,14 @@ constexpr QRgb hintRgb = 0x7F3F3D56;
 
 } // namespace
 
-EditorPane::EditorPane(ChangeCallback onTextChange, const QString &initialText,
-                       Qt::LayoutDirection textDirection, const QList<EditorAction> &actions,
-                       TextHolder *controller, QWidget *parent)
-    : QWidget(parent), m_onTextChange(std::move(onTextChange)), m_holder(controller)
+EditorPane::EditorPane(const QString &initialText, Qt::LayoutDirection textDirection,
+                       const QList<EditorAction> &actions, TextHolder *controller, QWidget *parent)
+    : QWidget(parent), m_holder(controller)
 {
     m_holder->setText(initialText);
     // Connected before the field binds itself, so the workspace and this editor hear of a change
     // before the field shows it.
-    connect(m_holder, &TextHolder::changed, this, &EditorPane::rememberChange);
+    connect(m_holder, &TextHolder::changed, this, &EditorPane::rememberSelection);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -49,11 +48,10 @@ EditorPane::EditorPane(ChangeCallback onTextChange, const QString &initialText,
     setFocusProxy(m_field);
 }
 
-void EditorPane::rememberChange()
+void EditorPane::rememberSelection()
 {
     if (m_holder->selection().baseOffset != -1)
         m_selection = m_holder->selection();
-    m_onTextChange(m_holder->text());
 }
 
 void EditorPane::onTap(EditorAction type, int headingLevel)

@@ -17,22 +17,21 @@ class QToolButton;
 class TextField;
 
 // The left half of the workspace: the formatting toolbar above the text field. It edits the
-// holder the workspace hands in and reports every change of it, with the whole text. It formats
-// text itself; the commands that open pages or save belong to the app, which binds its actions to
-// the toolbar.
+// holder the workspace hands in; whoever owns the holder hears of its changes from the holder. It
+// formats text itself; the commands that open pages or save belong to the app, which binds its
+// actions to the toolbar.
 class EditorPane : public QWidget
 {
     Q_OBJECT
 
 public:
-    using ChangeCallback = std::function<void(const QString &text)>;
     // The app's action for a toolbar action (and heading level), or nullptr.
     using CommandLookup = std::function<QAction *(EditorAction type, int headingLevel)>;
 
     // `initialText` is set as the holder's text once.
-    EditorPane(ChangeCallback onTextChange, const QString &initialText,
-               Qt::LayoutDirection textDirection, const QList<EditorAction> &actions,
-               TextHolder *controller, QWidget *parent = nullptr);
+    EditorPane(const QString &initialText, Qt::LayoutDirection textDirection,
+               const QList<EditorAction> &actions, TextHolder *controller,
+               QWidget *parent = nullptr);
 
     // The toolbar's entry point: triggers the app's action for `type` when one is bound, so a tap
     // and a key do the same; otherwise runs `type` directly.
@@ -54,7 +53,7 @@ signals:
     void commandRequested(EditorAction type);
 
 private:
-    void rememberChange();
+    void rememberSelection();
     void applyFormatting(EditorAction type, int headingLevel);
     void tapFromToolbar(EditorAction type, int headingLevel = 1);
     QWidget *buildToolbar(const QList<EditorAction> &actions);
@@ -62,7 +61,6 @@ private:
     HeadingChooser *buildHeadingChooser();
     void buildTextField(Qt::LayoutDirection textDirection);
 
-    ChangeCallback m_onTextChange;
     QPointer<TextHolder> m_holder;
     TextSelection m_selection = TextSelection::collapsed(0);
     TextField *m_field = nullptr;

@@ -17,10 +17,10 @@ StatusLine::StatusLine(StandingOf standingOf, QWidget *parent)
     refresh();
 }
 
-void StatusLine::showText(const QString &text)
+void StatusLine::showText(const QString &text, const std::optional<TextEdit> &edit)
 {
     m_text = text;
-    m_count.update(text);
+    m_count.update(text, edit);
     refresh();
 }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include <functional>
+#include <optional>
 
 // The line under the editor's field that says where the text stands: the open post's file name
 // or "新草稿", "已保存" or "未保存", the length and the reading time.
@@ -25,8 +26,9 @@ public:
 
     explicit StatusLine(StandingOf standingOf, QWidget *parent = nullptr);
 
-    // Brings the line up to date with `text`; costs what changed since the last call.
-    void showText(const QString &text);
+    // Brings the line up to date with `text`, which `edit` made of the text shown before (found by
+    // comparing the two when not given); costs what changed.
+    void showText(const QString &text, const std::optional<TextEdit> &edit = std::nullopt);
     // Says it again for the text last shown, after its standing changed.
     void refresh();
 

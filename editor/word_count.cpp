@@ -1,7 +1,5 @@
 #include "editor/word_count.h"
 
-#include "base/utf8_text.h"
-
 namespace {
 
 enum class Kind { other, unit, word };
@@ -89,11 +87,12 @@ qsizetype WordCount::readingMinutes(qsizetype units)
 
 // Only the changed code points are counted again, and the one after them, which may now start or
 // go on a word: typing inside a word of 200 KB costs what one character does.
-qsizetype RunningWordCount::update(const QString &text)
+qsizetype RunningWordCount::update(const QString &text, const std::optional<TextEdit> &known)
 {
-    if (const auto edit = findEdit(m_text, text)) {
-        m_count += shareOf(text, edit->begin, throughCodePoint(text, edit->newEnd)) -
-                   shareOf(m_text, edit->begin, throughCodePoint(m_text, edit->oldEnd));
+    const TextEdit edit = known ? *known : findEdit(m_text, text);
+    if (!edit.isEmpty()) {
+        m_count += shareOf(text, edit.begin, throughCodePoint(text, edit.newEnd)) -
+                   shareOf(m_text, edit.begin, throughCodePoint(m_text, edit.oldEnd));
     }
     m_text = text;
     return m_count;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "base/text_edit.h"
+
 #include <QString>
 #include <QStringView>
+
+#include <optional>
 
 // The length of a text as the status line gives it: each CJK ideograph, kana or hangul syllable
 // counts one, and so does each run of other letters or digits (with their combining marks).
@@ -19,8 +23,9 @@ namespace WordCount {
 class RunningWordCount
 {
 public:
-    // The count of `text`, which may be any text; costs what changed since the last call.
-    qsizetype update(const QString &text);
+    // The count of `text`, which `edit` made of the text of the last call (found by comparing the
+    // two when not given); costs what changed.
+    qsizetype update(const QString &text, const std::optional<TextEdit> &edit = std::nullopt);
     [[nodiscard]] qsizetype value() const { return m_count; }
 
 private:

@@ -90,7 +90,7 @@ ParsedText MarkdownRecording::parse(const QString &text)
     return std::move(recording.m_parsed);
 }
 
-ParseChange MarkdownRecording::update(const QString &text)
+ParseChange MarkdownRecording::update(const QString &text, const std::optional<TextEdit> &known)
 {
     if (!m_parsedOnce) {
         m_parsedOnce = true;
@@ -98,8 +98,8 @@ ParseChange MarkdownRecording::update(const QString &text)
         parseAll();
         return {0, 0, m_parsed.elementCount()};
     }
-    const std::optional<TextEdit> edit = findEdit(m_text, text);
-    if (!edit) {
+    const TextEdit edit = known ? *known : findEdit(m_text, text);
+    if (edit.isEmpty()) {
         m_text = text;
         const size_t count = m_parsed.elementCount();
         return {count, count, count};
@@ -109,10 +109,9 @@ ParseChange MarkdownRecording::update(const QString &text)
         return parseAllAgain();
     }
     const Edit bytes{
-        utf8Offset(edit->begin),
-        size_t(utf8Length(QStringView(m_text).sliced(edit->begin, edit->oldEnd - edit->begin))),
-        size_t(utf8Length(QStringView(text).sliced(edit->begin, edit->newEnd - edit->begin))),
-        *edit};
+        utf8Offset(edit.begin),
+        size_t(utf8Length(QStringView(m_text).sliced(edit.begin, edit.oldEnd - edit.begin))),
+        size_t(utf8Length(QStringView(text).sliced(edit.begin, edit.newEnd - edit.begin))), edit};
     m_text = text;
     return parseAround(bytes);
 }

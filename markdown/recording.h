@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/utf8_text.h"
+#include "base/text_edit.h"
 #include "markdown/block_scanner.h"
 #include "markdown/op_recorder.h"
 
@@ -71,8 +71,9 @@ public:
     [[nodiscard]] const ParsedText &parsed() const { return m_parsed; }
     [[nodiscard]] const QString &text() const { return m_text; }
 
-    // Brings the parse up to date with `text`. The parse afterwards equals `parse(text)`.
-    ParseChange update(const QString &text);
+    // Brings the parse up to date with `text`, which `edit` made of the current text (found by
+    // comparing the two when not given). The parse afterwards equals `parse(text)`.
+    ParseChange update(const QString &text, const std::optional<TextEdit> &edit = std::nullopt);
 
     // The parse of `text` from scratch.
     [[nodiscard]] static ParsedText parse(const QString &text);

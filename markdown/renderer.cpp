@@ -188,13 +188,15 @@ void MarkdownRenderer::setHighlighter(CodeBlockHighlighter highlighter)
 }
 
 void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet &sheet,
-                              const std::optional<FrontMatter> &frontMatter)
+                              const std::optional<FrontMatter> &frontMatter,
+                              const std::optional<TextEdit> &known)
 {
+    const TextEdit edit = known ? *known : findEdit(d->recording.text(), markdown);
     const bool sheetChanged = !d->givenSheet || !(*d->givenSheet == sheet);
     const bool compact =
         d->objectsRewritten > std::max(rewrittenObjectsBeforeCompaction, d->objectsWritten / 4);
     const bool rewriteAll = sheetChanged || d->highlighterChanged || !d->prepared || compact;
-    if (!rewriteAll && markdown == d->recording.text()) {
+    if (!rewriteAll && edit.isEmpty()) {
         d->lastWritten = d->showHeader(frontMatter) ? 1 : 0;
         return;
     }
@@ -205,7 +207,7 @@ void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet 
     }
     d->highlighterChanged = false;
     const size_t oldCount = d->recording.parsed().elementCount();
-    const ParseChange change = d->recording.update(markdown);
+    const ParseChange change = d->recording.update(markdown, edit);
     const size_t newCount = d->recording.parsed().elementCount();
     if (rewriteAll) {
         d->prepare();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/text_edit.h"
 #include "markdown/format_properties.h"
 #include "markdown/front_matter.h"
 #include "markdown/recording.h"
@@ -41,10 +42,13 @@ public:
     void setHighlighter(CodeBlockHighlighter highlighter);
 
     // Shows `markdown` drawn with `sheet`, the effective sheet (see MarkdownStyleSheet), below
-    // `frontMatter` when there is one (the text then holds the block's lines blanked). Parses again
-    // only when the text or a sheet value differs from the previous call.
+    // `frontMatter` when there is one (the text then holds the block's lines blanked). `edit` made
+    // `markdown` of the text of the previous call; it is found by comparing the two when not
+    // given. Parses again only what the edit touched, and nothing when it is empty and no sheet
+    // value differs from the previous call.
     void render(const QString &markdown, const MarkdownStyleSheet &sheet,
-                const std::optional<FrontMatter> &frontMatter = std::nullopt);
+                const std::optional<FrontMatter> &frontMatter = std::nullopt,
+                const std::optional<TextEdit> &edit = std::nullopt);
 
     // How many top-level blocks the last `render` wrote; 0 when it found nothing to do.
     [[nodiscard]] int lastWrittenBlockCount() const;

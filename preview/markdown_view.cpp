@@ -157,10 +157,11 @@ void MarkdownView::setLinkTapHandler(LinkTapHandler handler)
 }
 
 void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleSheet &sheet,
-                                const std::optional<FrontMatter> &frontMatter)
+                                const std::optional<FrontMatter> &frontMatter,
+                                const std::optional<TextEdit> &edit)
 {
     const int scrolled = verticalScrollBar()->value();
-    m_renderer.render(markdown, sheet, frontMatter);
+    m_renderer.render(markdown, sheet, frontMatter, edit);
     // The browser's own cursor follows the edits; it must never drag the view along.
     if (textCursor().position() != 0)
         setTextCursor(QTextCursor(document()));

@@ -38,7 +38,8 @@ public:
     // What a long text has beyond its first screens is written in slices on later turns of the
     // event loop, none longer than a frame.
     void showMarkdown(const QString &markdown, const MarkdownStyleSheet &sheet,
-                      const std::optional<FrontMatter> &frontMatter = std::nullopt);
+                      const std::optional<FrontMatter> &frontMatter = std::nullopt,
+                      const std::optional<TextEdit> &edit = std::nullopt);
     // The next text comes from typing: web addresses new in it are fetched only once they have
     // stood still for a moment, so a half-typed address is never asked for.
     void noteTypedChange();

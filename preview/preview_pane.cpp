@@ -66,19 +66,26 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent), m_view(new Markdown
                 m_contentHeight = size.height();
                 updateSizeHint();
             });
-    rebuild();
+    rebuild(TextEdit{});
 }
 
 void PreviewPane::setData(const QString &data)
 {
+    setData(data, TextChange{TextChange::Kind::wholeText, findEdit(m_data, data)});
+}
+
+void PreviewPane::setData(const QString &data, const TextChange &change)
+{
     m_data = data;
-    rebuild();
+    if (change.kind == TextChange::Kind::typed)
+        m_view->noteTypedChange();
+    rebuild(change.edit);
 }
 
 void PreviewPane::setLook(PreviewLook look)
 {
     m_look = look;
-    rebuild();
+    rebuild(TextEdit{});
 }
 
 void PreviewPane::scrollToTop()
@@ -86,12 +93,7 @@ void PreviewPane::scrollToTop()
     m_view->verticalScrollBar()->setValue(0);
 }
 
-void PreviewPane::noteTypedChange()
-{
-    m_view->noteTypedChange();
-}
-
-void PreviewPane::rebuild()
+void PreviewPane::rebuild(const TextEdit &edit)
 {
     m_background = backgroundColor();
     const MarkdownStyleSheet sheet = themeBase().mergedWith(styleSheet());
@@ -100,18 +102,22 @@ void PreviewPane::rebuild()
         m_longText = false;
         m_view->showNotice(QStringLiteral("文章过大（%1 MB），预览已停用")
                                .arg((m_data.size() + megabyte - 1) / megabyte));
+        // The edits of the texts not shown are not kept: the next text shown is rewritten whole.
+        m_rewritten = RewrittenText();
         fitBoxToContent();
         return;
     }
     // Front matter is shown as metadata above the post, and its lines left out of the Markdown.
+    // The rewriting is line-local, so only the lines an edit touched are rewritten again.
     m_frontMatter = parseFrontMatter(m_data);
-    const QString &markdown = rewrittenData(m_data);
+    const QString &markdown =
+        m_rewritten.update(m_data, m_frontMatter ? m_frontMatter->end : 0, edit);
     // A text this long is taller than any screen; showing its scroll bar from the start saves
     // laying it out a second time when the bar would appear.
     m_longText = markdown.size() > alwaysScrollingLength;
     if (m_longText)
         m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_view->showMarkdown(markdown, sheet, m_frontMatter);
+    m_view->showMarkdown(markdown, sheet, m_frontMatter, m_rewritten.rewrittenEdit());
     fitBoxToContent();
 }
 
@@ -223,12 +229,6 @@ MarkdownStyleSheet PreviewPane::styleSheet() const
     default:
         return lightSheet();
     }
-}
-
-// The rewriting is line-local, so only the lines an edit touched are rewritten again.
-const QString &PreviewPane::rewrittenData(const QString &data)
-{
-    return m_rewritten.update(data, m_frontMatter ? m_frontMatter->end : 0);
 }
 
 // Offsets of `data` lead to the preview only while the rewriting is of `data`.

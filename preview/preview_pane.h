@@ -4,6 +4,7 @@
 #include "markdown/style_sheet.h"
 #include "preview/markdown_view.h"
 #include "preview/rewritten_text.h"
+#include "ui/text_holder.h"
 
 #include <QColor>
 #include <QString>
@@ -29,15 +30,19 @@ public:
 
     [[nodiscard]] const QString &data() const { return m_data; }
     [[nodiscard]] PreviewLook look() const { return m_look; }
-    // The text to show, as the owner holds it (before its image links are rewritten).
+    // The text to show, as the owner holds it (before its image links are rewritten), put in
+    // whole: its pictures are fetched at once. Compares it with the text shown before, to find
+    // what changed.
     void setData(const QString &data);
+    // The text `change` made of the one shown before: only what its edit touched is rewritten and
+    // parsed again. A typed change fetches a web picture new in it only once its address has
+    // stood still (see MarkdownView::noteTypedChange), so a half-typed address is never asked for.
+    void setData(const QString &data, const TextChange &change);
     void setLook(PreviewLook look);
     // The sheet every look is laid over, derived from the application's theme.
     [[nodiscard]] static MarkdownStyleSheet themeBase();
     // Shows the start of the text.
     void scrollToTop();
-    // The next `setData` comes from typing (see MarkdownView::noteTypedChange).
-    void noteTypedChange();
 
     // Where a place of `data` shows in the preview, in the preview's content coordinates (see
     // `scrollPreviewTo`).
@@ -76,7 +81,8 @@ private:
     [[nodiscard]] std::optional<Place>
     placeIn(qsizetype rewritten, const std::optional<MarkdownView::ElementExtent> &element) const;
     [[nodiscard]] bool showsOffsets() const;
-    void rebuild();
+    // `edit` made the text of the one last shown.
+    void rebuild(const TextEdit &edit);
     void widenSqueezedView();
     void fitBoxToContent();
     void updateSizeHint();
@@ -84,7 +90,6 @@ private:
 
     [[nodiscard]] QColor backgroundColor() const;
     [[nodiscard]] MarkdownStyleSheet styleSheet() const;
-    [[nodiscard]] const QString &rewrittenData(const QString &data);
     [[nodiscard]] static MarkdownStyleSheet commonSheet();
     [[nodiscard]] static MarkdownStyleSheet lightSheet();
     [[nodiscard]] static MarkdownStyleSheet darkSheet();

@@ -1,7 +1,6 @@
 #include "preview/rewritten_text.h"
 
 #include "base/text_units.h"
-#include "base/utf8_text.h"
 #include "preview/image_link_rewriter.h"
 
 #include <algorithm>
@@ -47,11 +46,9 @@ bool mayBeRewritten(QStringView line)
 
 } // namespace
 
-const QString &RewrittenText::update(const QString &text, qsizetype blankedLength)
+const QString &RewrittenText::update(const QString &text, qsizetype blankedLength,
+                                     const std::optional<TextEdit> &known)
 {
-    if (m_started && text.size() == m_text.size() && text.constData() == m_text.constData() &&
-        blankedLength == m_blankedLength)
-        return m_rewritten;
     if (!m_started) {
         m_started = true;
         m_text = text;
@@ -59,16 +56,22 @@ const QString &RewrittenText::update(const QString &text, qsizetype blankedLengt
         m_rewritten.clear();
         m_resized.clear();
         rewriteLines(text, 0, text.size(), m_rewritten, m_resized);
+        m_rewrittenEdit.reset();
         return m_rewritten;
     }
     // The edit, in the new text: [begin, newEnd) took the place of the old [begin, oldEnd).
-    const std::optional<TextEdit> edit = findEdit(m_text, text);
-    qsizetype begin = edit ? edit->begin : 0;
-    qsizetype newEnd = edit ? edit->newEnd : 0;
+    const TextEdit edit = known ? *known : findEdit(m_text, text);
+    if (edit.isEmpty() && blankedLength == m_blankedLength) {
+        m_text = text;
+        m_rewrittenEdit = TextEdit{};
+        return m_rewritten;
+    }
+    qsizetype begin = edit.begin;
+    qsizetype newEnd = edit.newEnd;
     const qsizetype growth = text.size() - m_text.size();
     // A blanked head that grew or shrank is rewritten whole, the old one's extent included.
     if (blankedLength != m_blankedLength) {
-        const qsizetype oldBlanked = m_blankedLength >= (edit ? edit->oldEnd : 0)
+        const qsizetype oldBlanked = m_blankedLength >= edit.oldEnd
                                          ? m_blankedLength + growth
                                          : std::min(m_blankedLength, newEnd);
         begin = 0;
@@ -88,6 +91,7 @@ const QString &RewrittenText::update(const QString &text, qsizetype blankedLengt
     const qsizetype rewrittenFrom = rewrittenOffset(from);
     const qsizetype rewrittenTo = rewrittenOffset(oldTo);
     patchRewritten(rewrittenFrom, rewrittenTo - rewrittenFrom);
+    m_rewrittenEdit = TextEdit{rewrittenFrom, rewrittenTo, rewrittenFrom + m_region.size()};
 
     const auto first = firstResizedFrom(from);
     const auto last = firstResizedFrom(oldTo);

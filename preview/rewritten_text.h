@@ -1,27 +1,36 @@
 #pragma once
 
+#include "base/text_edit.h"
+
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // A text and its image-link rewriting (ImageLinkRewriter::rewrite), kept up to date edit by edit.
 //
 // The rewriting of a line depends on that line alone, and a line without "![" or "<img" comes out
-// as it went in. So an update finds the edit (the common prefix and suffix with the previous text,
-// compared at memory speed), rewrites only the lines the edit touched and patches them into the
-// rewritten text in place. A small index of the lines whose rewriting changed their length maps
-// offsets of the text to offsets of its rewriting.
+// as it went in. So an update takes the edit (or finds it: the common prefix and suffix with the
+// previous text, compared at memory speed), rewrites only the lines the edit touched and patches
+// them into the rewritten text in place, which makes the edit of the rewriting. A small index of
+// the lines whose rewriting changed their length maps offsets of the text to offsets of its
+// rewriting.
 class RewrittenText
 {
 public:
     // Makes `text` the current text and returns its rewriting, equal to
     // ImageLinkRewriter::rewrite(text) but for its first `blankedLength` code units (whole lines,
     // a front-matter block), which come out as spaces, their line breaks kept: the preview shows
-    // them otherwise, and the offsets of everything after them stay.
-    const QString &update(const QString &text, qsizetype blankedLength = 0);
+    // them otherwise, and the offsets of everything after them stay. `edit` made `text` of the
+    // current text; it is found by comparing the two when not given.
+    const QString &update(const QString &text, qsizetype blankedLength = 0,
+                          const std::optional<TextEdit> &edit = std::nullopt);
 
     [[nodiscard]] const QString &text() const { return m_text; }
     [[nodiscard]] const QString &rewritten() const { return m_rewritten; }
+    // How the last update changed the rewriting, whole lines of it; nothing after the first
+    // update, which had no rewriting to change.
+    [[nodiscard]] const std::optional<TextEdit> &rewrittenEdit() const { return m_rewrittenEdit; }
 
     // Where the character at `offset` of the text (0 to its length) lies in the rewriting; inside
     // a rewritten line, that line's start.
@@ -42,6 +51,7 @@ private:
 
     QString m_text;
     QString m_rewritten;
+    std::optional<TextEdit> m_rewrittenEdit;
     std::vector<ResizedLine> m_resized; // by start
     bool m_started = false;
     qsizetype m_blankedLength = 0;

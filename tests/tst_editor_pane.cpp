@@ -19,11 +19,12 @@ QList<EditorAction> everyAction()
 }
 
 // The editor as the workspace sets it up: a holder whose first listener stands for the
-// workspace, the editor inside a page stack, and a record of what reaches either.
+// workspace, the editor inside a page stack, and a record of what reaches the workspace and a
+// listener connected after the editor.
 struct Editor {
     TextHolder holder;
     QStringList workspaceHeard; // text|base|extent for every notification
-    QStringList reported;       // what the change callback received
+    QStringList reported;       // the text a listener after the editor's heard of
     QStringList order;          // who heard of each change, in order
     QMetaObject::Connection workspaceListener =
         QObject::connect(&holder, &TextHolder::changed, [this] {
@@ -37,14 +38,12 @@ struct Editor {
     PageStack stack;
 
     Editor()
-        : input(new EditorPane(
-              [this](const QString &text) {
-                  order << QStringLiteral("editor");
-                  reported << text;
-              },
-              QString(), Qt::LeftToRight, everyAction(), &holder)),
-          stack(input)
+        : input(new EditorPane(QString(), Qt::LeftToRight, everyAction(), &holder)), stack(input)
     {
+        QObject::connect(&holder, &TextHolder::changed, [this] {
+            order << QStringLiteral("editor");
+            reported << holder.text();
+        });
         stack.resize(700, 500);
         stack.show();
     }

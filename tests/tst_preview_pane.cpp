@@ -458,8 +458,8 @@ private slots:
         const MarkdownView *view = area.view();
         const QString typed = QStringLiteral("# post original\nedit A B C");
         for (qsizetype keys = 1; keys <= typed.size(); ++keys) {
-            area.preview->noteTypedChange();
-            area.preview->setData(typed.first(keys));
+            area.preview->setData(typed.first(keys),
+                                  {TextChange::Kind::typed, TextEdit{keys - 1, keys - 1, keys}});
             const QString step = QStringLiteral("after \"%1\"").arg(typed.first(keys));
             QTRY_VERIFY2(area.preview->size() == area.preview->sizeHint() &&
                              view->geometry() == area.preview->rect().adjusted(5, 5, -5, -5),

@@ -1,3 +1,4 @@
+#include "edit_fixtures.h"
 #include "markdown/block_scanner.h"
 #include "markdown/op_format.h"
 #include "markdown/recording.h"
@@ -314,25 +315,33 @@ class TestMarkdownRecording : public QObject
 
 private slots:
     // After every edit the recording equals a parse from scratch, and the change it reports
-    // leaves the elements outside it as they were.
+    // leaves the elements outside it as they were; whether it finds the edit or is given one
+    // wider than the smallest.
     void updateEqualsFullParse_data()
     {
         QTest::addColumn<quint32>("seed");
-        for (quint32 seed = 1; seed <= 12; ++seed)
-            QTest::addRow("post %u", seed) << seed;
+        QTest::addColumn<bool>("givenEdit");
+        for (quint32 seed = 1; seed <= 12; ++seed) {
+            QTest::addRow("post %u", seed) << seed << false;
+            QTest::addRow("post %u, edits given", seed) << seed << true;
+        }
     }
 
     void updateEqualsFullParse()
     {
         QFETCH(quint32, seed);
+        QFETCH(bool, givenEdit);
         QRandomGenerator random(seed * 7919);
         QString text = post(seed, 6);
         MarkdownRecording recording;
         recording.update(text);
         for (int step = 0; step < 300; ++step) {
             const ParsedText before = recording.parsed();
+            const QString previous = text;
             text = edited(text, random);
-            const ParseChange change = recording.update(text);
+            const ParseChange change =
+                givenEdit ? recording.update(text, widenedEdit(previous, text, random))
+                          : recording.update(text);
             const ParsedText &after = recording.parsed();
             const ParsedText expected = MarkdownRecording::parse(text);
             if (after.ops != expected.ops || after.elementEnds != expected.elementEnds ||

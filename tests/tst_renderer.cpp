@@ -1,3 +1,4 @@
+#include "edit_fixtures.h"
 #include "markdown/box_format.h"
 #include "markdown/image_resource_name.h"
 #include "markdown/renderer.h"
@@ -692,6 +693,9 @@ private slots:
         QCOMPARE(renderer.lastWrittenBlockCount(), 4);
         renderer.render(QString(text), testSheet());
         QCOMPARE(renderer.lastWrittenBlockCount(), 0);
+        // An empty edit says the text stayed: the renderer takes its word for it.
+        renderer.render(QString(text), testSheet(), std::nullopt, TextEdit{});
+        QCOMPARE(renderer.lastWrittenBlockCount(), 0);
         renderer.render(QStringLiteral("# a\n\nb!\n\n> c\n\n- d"), testSheet());
         QCOMPARE(renderer.lastWrittenBlockCount(), 1);
         renderer.render(QStringLiteral("# a\n\nb!\n\n> c\n\n- d\n- e"), testSheet());
@@ -890,25 +894,33 @@ private slots:
                  QStringLiteral("before ") + run.left(256) + QStringLiteral("… after"));
     }
 
-    // A document patched after each edit equals one written from scratch for the same text.
+    // A document patched after each edit equals one written from scratch for the same text,
+    // whether the renderer finds the edit or is given one wider than the smallest.
     void patchedDocumentEqualsFreshOne_data()
     {
         QTest::addColumn<quint32>("seed");
-        for (quint32 seed = 1; seed <= 6; ++seed)
-            QTest::addRow("edit sequence %u", seed) << seed;
+        QTest::addColumn<bool>("givenEdit");
+        for (quint32 seed = 1; seed <= 6; ++seed) {
+            QTest::addRow("edit sequence %u", seed) << seed << false;
+            QTest::addRow("edit sequence %u, edits given", seed) << seed << true;
+        }
     }
 
     void patchedDocumentEqualsFreshOne()
     {
         QFETCH(quint32, seed);
+        QFETCH(bool, givenEdit);
         QRandomGenerator random(seed);
         QTextDocument patched;
         MarkdownRenderer patcher(&patched);
         patcher.setHighlighter(markedRun);
         QString text = samplePost;
         for (int step = 0; step < 150; ++step) {
+            const QString previous = text;
             text = edited(text, random);
-            patcher.render(text, testSheet());
+            const std::optional<TextEdit> edit =
+                givenEdit ? std::optional(widenedEdit(previous, text, random)) : std::nullopt;
+            patcher.render(text, testSheet(), std::nullopt, edit);
             QTextDocument fresh;
             MarkdownRenderer writer(&fresh);
             writer.setHighlighter(markedRun);

@@ -1,3 +1,4 @@
+#include "edit_fixtures.h"
 #include "preview/image_link_rewriter.h"
 #include "preview/rewritten_text.h"
 
@@ -112,14 +113,18 @@ private slots:
     }
 
     // After every edit the kept rewriting equals the rewriting of each line of the whole text,
-    // and each line of the text maps to the start of the same line of the rewriting.
+    // and each line of the text maps to the start of the same line of the rewriting; the edit of
+    // the rewriting turns the previous one into it. The edit is found, or given wider than the
+    // smallest.
     void editsKeepTheRewritingWhole_data()
     {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<bool>("wholeText");
+        QTest::addColumn<bool>("givenEdit");
         for (quint32 seed = 1; seed <= 8; ++seed) {
-            QTest::addRow("line by line, edit sequence %u", seed) << seed << false;
-            QTest::addRow("whole text, edit sequence %u", seed) << seed << true;
+            QTest::addRow("line by line, edit sequence %u", seed) << seed << false << false;
+            QTest::addRow("whole text, edit sequence %u", seed) << seed << true << false;
+            QTest::addRow("edits given, edit sequence %u", seed) << seed << false << true;
         }
     }
 
@@ -127,19 +132,27 @@ private slots:
     {
         QFETCH(quint32, seed);
         QFETCH(bool, wholeText);
+        QFETCH(bool, givenEdit);
         if (wholeText && !rewritingIsLineLocal())
             QSKIP("the image-link rewriting still looks across lines");
         QRandomGenerator random(seed);
         QString text = randomText(random, 60);
         RewrittenText rewritten;
         rewritten.update(text);
+        QVERIFY(!rewritten.rewrittenEdit());
         for (int step = 0; step < 400; ++step) {
+            const QString previous = text;
+            const QString previousRewriting = rewritten.rewritten();
             text = edited(text, random);
             const QString expected =
                 wholeText ? ImageLinkRewriter::rewrite(text) : rewrittenLineByLine(text);
-            if (rewritten.update(text) != expected)
+            const std::optional<TextEdit> edit =
+                givenEdit ? std::optional(widenedEdit(previous, text, random)) : std::nullopt;
+            if (rewritten.update(text, 0, edit) != expected)
                 qInfo().noquote() << "after step" << step << "in:\n" << text;
             QCOMPARE(rewritten.rewritten(), expected);
+            QVERIFY(rewritten.rewrittenEdit());
+            QVERIFY(editTurns(*rewritten.rewrittenEdit(), previousRewriting, expected));
             const QList<qsizetype> starts = lineStarts(text);
             const QList<qsizetype> rewrittenStarts = lineStarts(expected);
             QCOMPARE(starts.size(), rewrittenStarts.size());

@@ -1,3 +1,4 @@
+#include "edit_fixtures.h"
 #include "ui/line_field.h"
 #include "ui/text_field.h"
 
@@ -61,6 +62,8 @@ private slots:
     void runsThatCanBreakShowWhole_data();
     void runsThatCanBreakShowWhole();
     void holderChangeInsideAHiddenPartKeepsTheTextWhole();
+    void editsReachTheHolderWithTheirEdit_data();
+    void editsReachTheHolderWithTheirEdit();
 };
 
 namespace {
@@ -210,7 +213,20 @@ void TestTextField::holderTextFollowsEveryKindOfEdit()
 {
     // The holder keeps its own copy of the text in step with the document's changes; any drift
     // would silently corrupt the draft, so drive a long random session and compare throughout.
+    // Every change's edit turns the text before it into the text after it, which is all that
+    // the preview and the count look at; a move alone tells of no edit.
     BoundField bound;
+    QString previous;
+    QObject::connect(&bound.holder, &TextHolder::changed, [&](const TextChange &change) {
+        if (change.kind == TextChange::Kind::selectionOnly) {
+            QCOMPARE(change.edit, TextEdit{});
+            QCOMPARE(bound.holder.text(), previous);
+            return;
+        }
+        QVERIFY(!change.edit.isEmpty());
+        QVERIFY(editTurns(change.edit, previous, bound.holder.text()));
+        previous = bound.holder.text();
+    });
     QRandomGenerator random(7);
     const QList<int> keys = {Qt::Key_A,      Qt::Key_B,    Qt::Key_Return, Qt::Key_Backspace,
                              Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right,  Qt::Key_Up,
@@ -529,6 +545,109 @@ void TestTextField::holderChangeInsideAHiddenPartKeepsTheTextWhole()
     QTest::keyClick(&bound.field, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(&bound.field, QStringLiteral("!"));
     QCOMPARE(bound.holder.text(), changed + QStringLiteral("!"));
+}
+
+namespace {
+
+// What the user does in a field, after its text is given and a range of it selected.
+enum class Action { type, backspace, enter, paste, undo };
+
+// Every text change the holder told of, with the text it turned into.
+struct HeardChanges {
+    QList<TextChange> changes;
+    QStringList texts;
+
+    explicit HeardChanges(const TextHolder &holder)
+    {
+        QObject::connect(&holder, &TextHolder::changed, [this, &holder](const TextChange &change) {
+            if (change.kind == TextChange::Kind::selectionOnly)
+                return;
+            changes << change;
+            texts << holder.text();
+        });
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(TextSelection)
+
+// The field hands the holder Qt's own account of each edit, which the holder passes on: a paste
+// over a word tells of the whole word, however much of it stays. Where the field cannot tell (a
+// text with other line breaks), the holder finds the edit. Every text change is typed.
+void TestTextField::editsReachTheHolderWithTheirEdit_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<TextSelection>("selection");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("typed"); // the keys typed, or the text pasted
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TextEdit>("edit");
+    const QString hello = QStringLiteral("hello");
+    QTest::newRow("typed at the start")
+        << hello << TextSelection::collapsed(0) << Action::type << "x"
+        << "xhello" << TextEdit{0, 0, 1};
+    QTest::newRow("typed in the middle")
+        << hello << TextSelection::collapsed(2) << Action::type << "x"
+        << "hexllo" << TextEdit{2, 2, 3};
+    QTest::newRow("typed at the end") << hello << TextSelection::collapsed(5) << Action::type << "x"
+                                      << "hellox" << TextEdit{5, 5, 6};
+    QTest::newRow("typed over a selection") << hello << TextSelection{1, 4} << Action::type << "x"
+                                            << "hxo" << TextEdit{1, 4, 2};
+    QTest::newRow("deleted backwards")
+        << hello << TextSelection::collapsed(3) << Action::backspace << ""
+        << "helo" << TextEdit{2, 3, 2};
+    QTest::newRow("a line break") << hello << TextSelection::collapsed(2) << Action::enter << ""
+                                  << "he\nllo" << TextEdit{2, 2, 3};
+    QTest::newRow("pasted lines") << hello << TextSelection::collapsed(2) << Action::paste
+                                  << "ab\ncd"
+                                  << "heab\ncdllo" << TextEdit{2, 2, 7};
+    QTest::newRow("pasted over a word, alike but for a letter")
+        << "say hello" << TextSelection{4, 9} << Action::paste << "hallo"
+        << "say hallo" << TextEdit{4, 9, 9};
+    QTest::newRow("typing undone") << hello << TextSelection::collapsed(2) << Action::undo << "x"
+                                   << hello << TextEdit{2, 3, 2};
+    QTest::newRow("typed into a text with other line breaks")
+        << "one\r\ntwo" << TextSelection::collapsed(8) << Action::type << "x"
+        << "one\ntwox" << TextEdit{3, 8, 8};
+}
+
+void TestTextField::editsReachTheHolderWithTheirEdit()
+{
+    QFETCH(QString, start);
+    QFETCH(TextSelection, selection);
+    QFETCH(Action, action);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(TextEdit, edit);
+    BoundField bound;
+    bound.holder.setText(start);
+    bound.holder.setSelection(selection);
+    const HeardChanges heard(bound.holder);
+    switch (action) {
+    case Action::type:
+        QTest::keyClicks(&bound.field, typed);
+        break;
+    case Action::backspace:
+        QTest::keyClick(&bound.field, Qt::Key_Backspace);
+        break;
+    case Action::enter:
+        QTest::keyClick(&bound.field, Qt::Key_Return);
+        break;
+    case Action::paste:
+        QGuiApplication::clipboard()->setText(typed);
+        QTest::keyClick(&bound.field, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Action::undo:
+        QTest::keyClicks(&bound.field, typed);
+        QTest::keyClick(&bound.field, Qt::Key_Z, Qt::ControlModifier);
+        break;
+    }
+    QCOMPARE(bound.holder.text(), text);
+    QVERIFY(!heard.changes.isEmpty());
+    QCOMPARE(heard.changes.last().kind, TextChange::Kind::typed);
+    QCOMPARE(heard.changes.last().edit, edit);
 }
 
 QTEST_MAIN(TestTextField)

@@ -1,3 +1,4 @@
+#include "edit_fixtures.h"
 #include "editor/word_count.h"
 
 #include <QRandomGenerator>
@@ -12,6 +13,7 @@ private slots:
     void countsUnitsAndWords();
     void readingTime_data();
     void readingTime();
+    void runningCountEqualsAFreshCount_data();
     void runningCountEqualsAFreshCount();
 };
 
@@ -70,10 +72,18 @@ void TestWordCount::readingTime()
     QCOMPARE(WordCount::readingMinutes(units), minutes);
 }
 
+void TestWordCount::runningCountEqualsAFreshCount_data()
+{
+    QTest::addColumn<bool>("givenEdit");
+    QTest::newRow("edits found") << false;
+    QTest::newRow("edits given, wider than the smallest") << true;
+}
+
 // Edits land anywhere, inside words, between a surrogate pair's halves and across runs; the
 // running count must always equal counting the whole text again.
 void TestWordCount::runningCountEqualsAFreshCount()
 {
+    QFETCH(bool, givenEdit);
     const QString pieces[] = {
         QStringLiteral("a"),          QStringLiteral("b1"),    QStringLiteral(" "),
         QStringLiteral("中"),         QStringLiteral("\n"),    QStringLiteral("é"),
@@ -83,6 +93,7 @@ void TestWordCount::runningCountEqualsAFreshCount()
     RunningWordCount running;
     QString text;
     for (int step = 0; step < 5000; ++step) {
+        const QString previous = text;
         const qsizetype at = random.bounded(int(text.size() + 1));
         if (random.bounded(3) == 0 && !text.isEmpty()) {
             text.remove(at, random.bounded(1, 6));
@@ -92,7 +103,9 @@ void TestWordCount::runningCountEqualsAFreshCount()
                 insert += pieces[random.bounded(int(std::size(pieces)))];
             text.insert(at, insert);
         }
-        QCOMPARE(running.update(text), WordCount::count(text));
+        const std::optional<TextEdit> edit =
+            givenEdit ? std::optional(widenedEdit(previous, text, random)) : std::nullopt;
+        QCOMPARE(running.update(text, edit), WordCount::count(text));
     }
 }
 

@@ -1,8 +1,13 @@
 #include "app/workspace.h"
 #include "editor/editor_pane.h"
+#include "editor/word_count.h"
+#include "posts/post_session.h"
+#include "preview/markdown_view.h"
+#include "preview/preview_pane.h"
 #include "test_fixtures.h"
 #include "ui/text_field.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -22,6 +27,36 @@ std::unique_ptr<Workspace> shownView()
     return view;
 }
 
+// The text the preview of `preview` shows.
+QString shownText(const PreviewPane *preview)
+{
+    return preview->findChild<MarkdownView *>()->document()->toPlainText();
+}
+
+// Types `text` into `field` key by key, its line feeds as Enter.
+void type(QWidget *field, const QString &text)
+{
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClicks(field, lines[i]);
+    }
+}
+
+// A workspace that has restored `draft`, with the caret at `caret` and the keyboard in the field.
+std::unique_ptr<Workspace> restoredView(const QString &draft, int caret)
+{
+    store().setValue(draftKey, draft);
+    auto view = shownView();
+    if (!QTest::qWaitFor([&] { return view->holder().text() == draft; }))
+        return nullptr;
+    QCoreApplication::processEvents(); // the restored draft is stored back
+    view->holder().setSelection(TextSelection::collapsed(caret));
+    view->editor()->textField()->setFocus();
+    return view;
+}
+
 } // namespace
 
 class TestWorkspace : public QObject
@@ -38,6 +73,10 @@ private slots:
     void cleanEmptiesDraftAndPreview();
     void restartShowsTheLastText();
     void halvesAreEqualWithAHairlineBetween();
+    void typingUpdatesEveryPartFromItsEdit_data();
+    void typingUpdatesEveryPartFromItsEdit();
+    void onlyRestoredAndOpenedTextsComeWhole();
+    void aMovedCaretStoresNoDraft();
 };
 
 void TestWorkspace::typingReachesPreviewAndDraft()
@@ -136,6 +175,77 @@ void TestWorkspace::halvesAreEqualWithAHairlineBetween()
     QCOMPARE(preview.left() - editor.right() - 1, 1);
     const QImage image = view->grab().toImage();
     QCOMPARE(image.pixelColor(500, 300), QColor::fromRgba(0xFF7D7B7A));
+}
+
+// The draft, the preview and the count take each keystroke's edit from the holder's change; what
+// they show is what the whole text gives.
+void TestWorkspace::typingUpdatesEveryPartFromItsEdit_data()
+{
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("at the start") << 0 << "# Top\n\n";
+    QTest::newRow("inside a word") << 11 << "xy z";
+    QTest::newRow("a new paragraph in the middle") << 19 << "\n\n> quoted *words*";
+    QTest::newRow("at the end") << 49 << " and more";
+}
+
+void TestWorkspace::typingUpdatesEveryPartFromItsEdit()
+{
+    QFETCH(int, caret);
+    QFETCH(QString, typed);
+    const QString draft =
+        QStringLiteral("# Title\n\nSome words\n\n- one\n- two\n\n![a](p.png) end");
+    auto view = restoredView(draft, caret);
+    QVERIFY(view);
+    type(view->editor()->textField(), typed);
+    const QString text = QString(draft).insert(caret, typed);
+    QCOMPARE(view->holder().text(), text);
+    QCOMPARE(view->markdownText(), text);
+    QVERIFY2(
+        view->statusLine()->text().contains(QStringLiteral("字数 %1").arg(WordCount::count(text))),
+        qPrintable(view->statusLine()->text()));
+    PreviewPane fresh;
+    fresh.setData(text);
+    QCOMPARE(shownText(view->preview()), shownText(&fresh));
+    QTRY_COMPARE(store().value(draftKey), text);
+}
+
+// A restored draft and an opened post show their pictures at once; every edit of the user's,
+// keys and toolbar alike, waits for a typed address to stand.
+void TestWorkspace::onlyRestoredAndOpenedTextsComeWhole()
+{
+    store().setValue(draftKey, QStringLiteral("draft"));
+    auto view = std::make_unique<Workspace>();
+    QList<TextChange::Kind> kinds;
+    QObject::connect(&view->holder(), &TextHolder::changed, [&](const TextChange &change) {
+        if (change.kind != TextChange::Kind::selectionOnly)
+            kinds << change.kind;
+    });
+    view->resize(1001, 600);
+    view->show();
+    QTRY_COMPARE(view->holder().text(), QStringLiteral("draft"));
+    view->holder().setSelection(TextSelection::collapsed(5));
+    QTest::keyClicks(view->editor()->textField(), QStringLiteral("s"));
+    view->editor()->onTap(EditorAction::bold);
+    view->openPost(QDir::tempPath(), QStringLiteral("a.md"), {QStringLiteral("# post"), {}});
+    using Kind = TextChange::Kind;
+    QCOMPARE(kinds, QList<Kind>({Kind::wholeText, Kind::typed, Kind::typed, Kind::wholeText}));
+    QCOMPARE(shownText(view->preview()).trimmed(), QStringLiteral("post"));
+}
+
+// The draft is the text alone: moving the caret leaves it be.
+void TestWorkspace::aMovedCaretStoresNoDraft()
+{
+    auto view = restoredView(QStringLiteral("some text"), 4);
+    QVERIFY(view);
+    QSignalSpy stored(&store(), &SettingsStore::valueSet);
+    QTest::keyClick(view->editor()->textField(), Qt::Key_Left);
+    QTest::keyClick(view->editor()->textField(), Qt::Key_End, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(stored.count(), 0);
+    QTest::keyClicks(view->editor()->textField(), QStringLiteral("x"));
+    QTRY_COMPARE(stored.count(), 1);
+    QCOMPARE(store().value(draftKey), QStringLiteral("somx"));
 }
 
 QTEST_MAIN(TestWorkspace)

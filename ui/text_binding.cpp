@@ -8,11 +8,14 @@ TextBinding::TextBinding(TextHolder *holder, QObject *widget, Show show)
     connect(m_holder, &TextHolder::changed, this, &TextBinding::showHolderValue);
 }
 
-void TextBinding::publish(TextEditingValue value)
+void TextBinding::publish(TextEditingValue value, const std::optional<TextEdit> &edit)
 {
     if (m_showing || !m_holder)
         return;
-    m_holder->setValue(std::move(value));
+    if (edit)
+        m_holder->applyEdit(std::move(value), *edit);
+    else
+        m_holder->setValue(std::move(value));
 }
 
 void TextBinding::showHolderValue()

@@ -287,9 +287,13 @@ void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdde
     m_mirror.replace(from, to - from, added);
     if (!m_binding || m_binding->isShowing())
         return;
-    // An edit hands the holder the text as the field holds it, in line feeds.
+    // An edit hands the holder the text as the field holds it, in line feeds, with the edit when
+    // the holder's text counts in the field's units.
+    const std::optional<TextEdit> edit =
+        m_holderBreaksDiffer ? std::nullopt
+                             : std::optional(TextEdit{from, to, from + added.size()});
     m_holderBreaksDiffer = false;
-    publishToHolder();
+    publishEdit(edit);
 }
 
 // The document separates blocks with U+2029; the text uses line feeds.
@@ -351,7 +355,14 @@ void TextField::keepLayoutsOfLongParagraphs(int from, int to)
     }
 }
 
+// Every edit reaches the holder as it is taken, so outside takeDocumentChange the holder's text is
+// the field's: only the selection can be new.
 void TextField::publishToHolder()
+{
+    publishEdit(TextEdit{});
+}
+
+void TextField::publishEdit(const std::optional<TextEdit> &edit)
 {
     // Until a waiting text comes, the field holds nothing newer than the holder.
     if (!m_binding || m_holderValueWaits)
@@ -360,9 +371,10 @@ void TextField::publishToHolder()
     // A move alone leaves a text with other breaks as it is, its selection counted in its units.
     if (m_holderBreaksDiffer && holder)
         m_binding->publish(
-            {holder->text(), fromLineFeedSelection(holder->text(), textSelection()), TextRange{}});
+            {holder->text(), fromLineFeedSelection(holder->text(), textSelection()), TextRange{}},
+            edit);
     else
-        m_binding->publish({m_mirror, textSelection(), TextRange{}});
+        m_binding->publish({m_mirror, textSelection(), TextRange{}}, edit);
 }
 
 // A text that waited for the field to show comes once the field's first frame is painted.

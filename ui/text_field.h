@@ -7,6 +7,8 @@
 
 #include <QPlainTextEdit>
 
+#include <optional>
+
 class QTimer;
 class TextBinding;
 
@@ -65,6 +67,8 @@ private:
     void insertShown(QTextCursor &cursor, const QString &text);
     void keepLayoutsOfLongParagraphs(int from, int to);
     void publishToHolder();
+    // `edit` turned the holder's text into the field's; nothing when it is not known.
+    void publishEdit(const std::optional<TextEdit> &edit);
     void showHolderValue(const TextEditingValue &value);
     void showWaitingHolderValue();
     int applySmallestEdit(const QString &target);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/text_edit.h"
+
 #include <QObject>
 #include <QString>
 
@@ -35,9 +37,25 @@ struct TextEditingValue {
     bool operator==(const TextEditingValue &) const = default;
 };
 
+// What one change of a TextHolder's value did.
+struct TextChange {
+    enum class Kind {
+        // The text stayed; the selection or the composing range moved.
+        selectionOnly,
+        // The user edited the text: keys, paste, undo, a formatting action, a replacement.
+        typed,
+        // A text was put in whole: a restored draft, an opened post.
+        wholeText,
+    };
+    Kind kind = Kind::selectionOnly;
+    // How the text before the change became the text after it; empty for `selectionOnly`.
+    TextEdit edit;
+};
+
 // The editable text shared by a field and the screens around it. Every change of its value emits
-// `changed`, which reaches receivers in the order they were connected; setting an equal value
-// notifies nobody. Fields and screens that hold it keep a QPointer, so either side may go first.
+// `changed` with what it did, which reaches receivers in the order they were connected; setting an
+// equal value notifies nobody. The edit travels with the change, so no receiver compares the texts
+// again. Fields and screens that hold it keep a QPointer, so either side may go first.
 class TextHolder : public QObject
 {
     Q_OBJECT
@@ -50,17 +68,25 @@ public:
     [[nodiscard]] const QString &text() const { return m_value.text; }
     [[nodiscard]] const TextSelection &selection() const { return m_value.selection; }
 
+    // An edit of the user's that comes without its edit (a formatting action, a replacement, a
+    // line field's keystroke): the edit is found by comparing the texts.
     void setValue(TextEditingValue value);
-    // Replaces the whole text; the selection and the composing range become invalid.
-    void setText(const QString &text);
+    // An edit the editing widget made and knows: `edit` turns the text held now into
+    // `value.text`. A debug build checks that it does.
+    void applyEdit(TextEditingValue value, const TextEdit &edit);
+    // Puts in a text whole (a restored draft, an opened post) with `selection`, by default an
+    // invalid one; the composing range becomes invalid.
+    void setText(const QString &text, const TextSelection &selection = TextSelection{});
     // Moves the selection alone; the text and composing range stay.
     void setSelection(const TextSelection &selection);
     // Leaves "" with the cursor collapsed at 0.
     void clear();
 
 signals:
-    void changed();
+    void changed(const TextChange &change);
 
 private:
+    void take(TextEditingValue value, TextChange::Kind kind, const TextEdit &edit);
+
     TextEditingValue m_value;
 };
