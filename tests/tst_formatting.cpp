@@ -15,10 +15,8 @@ private slots:
     void worksOnHelloWorld();
     void offsetsInEitherOrderGiveTheSameResult_data();
     void offsetsInEitherOrderGiveTheSameResult();
-    void prefixesEveryLine_data();
-    void prefixesEveryLine();
-    void keepsFencesAndRulesOnLinesOfTheirOwn_data();
-    void keepsFencesAndRulesOnLinesOfTheirOwn();
+    void worksOnTextsOfTheirOwn_data();
+    void worksOnTextsOfTheirOwn();
     void headingLevels_data();
     void headingLevels();
     void neverRecognisesExistingMarkup();
@@ -102,7 +100,7 @@ void TestFormatMarkdown::offsetsInEitherOrderGiveTheSameResult()
              FormatMarkdown::convertToMarkdown(type, text, 6, 11, 3));
 }
 
-void TestFormatMarkdown::prefixesEveryLine_data()
+void TestFormatMarkdown::worksOnTextsOfTheirOwn_data()
 {
     QTest::addColumn<EditorAction>("type");
     QTest::addColumn<QString>("text");
@@ -110,73 +108,48 @@ void TestFormatMarkdown::prefixesEveryLine_data()
     QTest::addColumn<int>("end");
     QTest::addColumn<QString>("newText");
     QTest::addColumn<int>("insertedLength");
+    QTest::addColumn<int>("replaceCursorIndex");
 
     using T = EditorAction;
-    QTest::newRow("list on three lines") << T::list << "a\nb\nc" << 0 << 5 << "* a\n* b\n* c" << 11;
+    QTest::newRow("list on three lines")
+        << T::list << "a\nb\nc" << 0 << 5 << "* a\n* b\n* c" << 11 << 0;
     QTest::newRow("quote on three lines")
-        << T::blockquote << "a\nb\nc" << 0 << 5 << "> a\n> b\n> c" << 11;
+        << T::blockquote << "a\nb\nc" << 0 << 5 << "> a\n> b\n> c" << 11 << 0;
     QTest::newRow("trailing line feed gives an empty last line") << T::list << "x\n"
-                                                                 << 0 << 2 << "* x\n* " << 6;
-    QTest::newRow("empty selection") << T::list << "" << 0 << 0 << "* " << 2;
+                                                                 << 0 << 2 << "* x\n* " << 6 << 0;
+    QTest::newRow("empty selection") << T::list << "" << 0 << 0 << "* " << 2 << 0;
     QTest::newRow("two line feeds keep the empty line between")
-        << T::blockquote << "a\n\nb" << 0 << 4 << "> a\n> \n> b" << 10;
+        << T::blockquote << "a\n\nb" << 0 << 4 << "> a\n> \n> b" << 10 << 0;
     QTest::newRow("carriage return stays with its line")
-        << T::list << "a\r\nb" << 0 << 4 << "* a\r\n* b" << 8;
+        << T::list << "a\r\nb" << 0 << 4 << "* a\r\n* b" << 8 << 0;
     QTest::newRow("first prefix lands mid-line")
-        << T::list << "ab\ncd" << 1 << 4 << "a* b\n* cd" << 7;
-}
-
-void TestFormatMarkdown::prefixesEveryLine()
-{
-    QFETCH(EditorAction, type);
-    QFETCH(QString, text);
-    QFETCH(int, start);
-    QFETCH(int, end);
-    QFETCH(QString, newText);
-    QFETCH(int, insertedLength);
-
-    const ResultMarkdown result = FormatMarkdown::convertToMarkdown(type, text, start, end);
-    QCOMPARE(result.newText, newText);
-    QCOMPARE(result.insertedLength, insertedLength);
-    QCOMPARE(result.replaceCursorIndex, 0);
-}
-
-void TestFormatMarkdown::keepsFencesAndRulesOnLinesOfTheirOwn_data()
-{
-    QTest::addColumn<EditorAction>("type");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("start");
-    QTest::addColumn<int>("end");
-    QTest::addColumn<QString>("newText");
-    QTest::addColumn<int>("insertedLength");
-
-    using T = EditorAction;
+        << T::list << "ab\ncd" << 1 << 4 << "a* b\n* cd" << 7 << 0;
     QTest::newRow("code on two whole lines")
-        << T::code << "l1\nl2" << 0 << 5 << "```\nl1\nl2\n```" << 13;
+        << T::code << "l1\nl2" << 0 << 5 << "```\nl1\nl2\n```" << 13 << 3;
     QTest::newRow("code starting mid-line gets a line break first")
-        << T::code << "say l1\nl2" << 4 << 9 << "say \n```\nl1\nl2\n```" << 14;
+        << T::code << "say l1\nl2" << 4 << 9 << "say \n```\nl1\nl2\n```" << 14 << 3;
     QTest::newRow("code ending mid-line gets a line break after")
-        << T::code << "l1\nl2 tail" << 0 << 5 << "```\nl1\nl2\n```\n tail" << 14;
+        << T::code << "l1\nl2 tail" << 0 << 5 << "```\nl1\nl2\n```\n tail" << 14 << 3;
     QTest::newRow("code ending in a line feed keeps it inside")
-        << T::code << "l1\nl2\nrest" << 0 << 6 << "```\nl1\nl2\n\n```\nrest" << 15;
+        << T::code << "l1\nl2\nrest" << 0 << 6 << "```\nl1\nl2\n\n```\nrest" << 15 << 3;
     QTest::newRow("code on one line keeps the fences around it")
-        << T::code << "say l1 now" << 4 << 6 << "say ```l1``` now" << 8;
+        << T::code << "say l1 now" << 4 << 6 << "say ```l1``` now" << 8 << 3;
     QTest::newRow("code at a bare cursor keeps the fences together")
-        << T::code << "l1\nl2" << 3 << 3 << "l1\n``````l2" << 6;
+        << T::code << "l1\nl2" << 3 << 3 << "l1\n``````l2" << 6 << 3;
     QTest::newRow("rule after a paragraph line")
         << T::separator << "para line" << 9 << 9 << "para line\n\n------\n"
-        << 9;
+        << 9 << 0;
     QTest::newRow("rule at the start of the text")
-        << T::separator << "para" << 0 << 0 << "\n------\npara" << 8;
+        << T::separator << "para" << 0 << 0 << "\n------\npara" << 8 << 0;
     QTest::newRow("rule at the start of a line")
-        << T::separator << "para\nnext" << 5 << 5 << "para\n\n------\nnext" << 8;
+        << T::separator << "para\nnext" << 5 << 5 << "para\n\n------\nnext" << 8 << 0;
     QTest::newRow("rule after blanks only")
-        << T::separator << "para\n  next" << 7 << 7 << "para\n  \n------\nnext" << 8;
+        << T::separator << "para\n  next" << 7 << 7 << "para\n  \n------\nnext" << 8 << 0;
     QTest::newRow("rule on a selection after text on its line")
-        << T::separator << "a b" << 2 << 3 << "a \n\n------\nb" << 10;
+        << T::separator << "a b" << 2 << 3 << "a \n\n------\nb" << 10 << 0;
 }
 
-void TestFormatMarkdown::keepsFencesAndRulesOnLinesOfTheirOwn()
+void TestFormatMarkdown::worksOnTextsOfTheirOwn()
 {
     QFETCH(EditorAction, type);
     QFETCH(QString, text);
@@ -185,9 +158,12 @@ void TestFormatMarkdown::keepsFencesAndRulesOnLinesOfTheirOwn()
     QFETCH(QString, newText);
     QFETCH(int, insertedLength);
 
+    QFETCH(int, replaceCursorIndex);
+
     const ResultMarkdown result = FormatMarkdown::convertToMarkdown(type, text, start, end);
     QCOMPARE(result.newText, newText);
     QCOMPARE(result.insertedLength, insertedLength);
+    QCOMPARE(result.replaceCursorIndex, replaceCursorIndex);
 }
 
 void TestFormatMarkdown::headingLevels_data()
