@@ -2,6 +2,7 @@
 
 #include "base/line_breaks.h"
 #include "base/long_runs.h"
+#include "base/text_edit.h"
 #include "ui/elision_mark_object.h"
 #include "ui/text_binding.h"
 
@@ -438,14 +439,9 @@ QTextCursor TextField::documentCursor(const TextSelection &selection) const
 int TextField::applySmallestEdit(const QString &target)
 {
     const QString &current = m_mirror;
-    const qsizetype limit = qMin(current.size(), target.size());
-    qsizetype from = 0;
-    while (from < limit && current[from] == target[from])
-        ++from;
-    qsizetype suffix = 0;
-    while (suffix < limit - from &&
-           current[current.size() - 1 - suffix] == target[target.size() - 1 - suffix])
-        ++suffix;
+    const TextEdit edit = findEdit(current, target);
+    qsizetype from = edit.begin;
+    qsizetype suffix = current.size() - edit.oldEnd;
     if (m_marks.reachesHidden(from, current.size() - suffix)) {
         from = from == 0 ? 0 : current.lastIndexOf(u'\n', from - 1) + 1;
         const qsizetype lineEnd = current.indexOf(u'\n', current.size() - suffix);

@@ -76,8 +76,9 @@ private:
     void restartCaretBlink();
 
     TextBinding *m_binding = nullptr;
-    // The field's text as the holder last saw it; kept in step with every document change so a
-    // keystroke never copies the whole document.
+    // The field's text as the holder last saw it; kept in step with every document change by
+    // replacing only what changed, so a keystroke never reads the whole document. It shares its
+    // data with the text it hands the holder, so the next change copies it once.
     QString m_mirror;
     ElisionMarks m_marks;
     QColor m_caretColor;
