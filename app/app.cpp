@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QToolButton>
 
 App::App(QWidget *parent) : QWidget(parent)
 {
@@ -110,6 +111,8 @@ void App::setUpCommands()
             [this] { editor()->findBar()->open(false); });
     connect(m_commands->replace(), &QAction::triggered, this,
             [this] { editor()->findBar()->open(true); });
+    connect(m_commands->outline(), &QAction::triggered, this, [this] { editor()->showOutline(); });
+    workspace()->statusLine()->outlineButton()->setToolTip(m_commands->outline()->toolTip());
     editor()->bindCommands([this](EditorAction type, int headingLevel) {
         return m_commands->action(type, headingLevel);
     });

@@ -71,6 +71,8 @@ AppCommands::AppCommands(QWidget *window) : QObject(window), m_window(window)
     m_replace =
         addAction(QStringLiteral("替换"), standardOr(QKeySequence::Replace, QKeySequence("Ctrl+H")),
                   QStringLiteral("replace_action"));
+    m_outline = addAction(QStringLiteral("大纲"), QKeySequence(QStringLiteral("Ctrl+Shift+O")),
+                          QStringLiteral("outline_action"));
 }
 
 QAction *AppCommands::addAction(const QString &name, const QKeySequence &key,
@@ -96,7 +98,8 @@ QAction *AppCommands::action(EditorAction type, int headingLevel) const
 
 QList<QAction *> AppCommands::all() const
 {
-    return m_actions.values() + m_headings + QList<QAction *>{m_newPost, m_find, m_replace};
+    return m_actions.values() + m_headings +
+           QList<QAction *>{m_newPost, m_find, m_replace, m_outline};
 }
 
 QString AppCommands::toolTip(const QString &name, const QKeySequence &key)

@@ -26,6 +26,8 @@ public:
     // Ctrl+F and Ctrl+H: the find bar, without and with its replace row.
     [[nodiscard]] QAction *find() const { return m_find; }
     [[nodiscard]] QAction *replace() const { return m_replace; }
+    // Ctrl+Shift+O: the outline of the text's headings.
+    [[nodiscard]] QAction *outline() const { return m_outline; }
     // Every action, to enable or disable them together.
     [[nodiscard]] QList<QAction *> all() const;
 
@@ -41,4 +43,5 @@ private:
     QAction *m_newPost;
     QAction *m_find;
     QAction *m_replace;
+    QAction *m_outline;
 };

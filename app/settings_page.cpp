@@ -1,5 +1,6 @@
 #include "app/settings_page.h"
 
+#include "app/editor_styling_row.h"
 #include "base/report_unhandled.h"
 #include "base/settings_store.h"
 #include "ui/app_bar.h"
@@ -41,6 +42,7 @@ SettingsPage::SettingsPage(QWidget *parent)
     content->setContentsMargins(8, 8, 8, 8);
     content->addWidget(m_field);
     content->addWidget(m_save, 0, Qt::AlignHCenter);
+    content->addWidget(new EditorStylingRow(this));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

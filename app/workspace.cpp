@@ -1,8 +1,10 @@
 #include "app/workspace.h"
 
+#include "app/editor_styling_row.h"
 #include "base/line_breaks.h"
 #include "base/settings_store.h"
 #include "editor/editor_pane.h"
+#include "editor/editor_styler.h"
 #include "editor/status_line.h"
 #include "posts/post_session.h"
 #include "preview/preview_pane.h"
@@ -35,6 +37,8 @@ Workspace::Workspace(QWidget *parent)
     m_editor = new EditorPane(m_markdownText, Qt::LeftToRight, everyAction(), m_holder, this);
     connect(m_session, &PostSession::changed, m_status, &StatusLine::refresh);
     new ScrollSync(m_editor->textField(), m_preview);
+    connect(m_status, &StatusLine::outlineRequested, m_editor, &EditorPane::showOutline);
+    followStylingSetting();
 
     m_previewArea->setObjectName(QStringLiteral("preview_area"));
     m_preview->setLook(PreviewLook::light);
@@ -84,6 +88,17 @@ void Workspace::takeChange(const TextChange &change)
     m_markdownText = m_holder->text();
     m_preview->setData(m_markdownText, change);
     m_status->showText(m_markdownText, change.edit);
+}
+
+void Workspace::followStylingSetting()
+{
+    SettingsStore::obtain(this, [this](SettingsStore &store) {
+        m_editor->styler()->setEnabled(EditorStylingRow::isOn(store));
+        connect(&store, &SettingsStore::valueSet, this, [this, &store](const QString &key) {
+            if (key == EditorStylingRow::key())
+                m_editor->styler()->setEnabled(EditorStylingRow::isOn(store));
+        });
+    });
 }
 
 void Workspace::saveDraft()

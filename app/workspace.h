@@ -41,6 +41,8 @@ protected:
 private:
     [[nodiscard]] StatusLine::Standing standingOf(const QString &text) const;
     void restoreDraft();
+    // The editor's styling is on or off as the settings say, from now on.
+    void followStylingSetting();
     void takeChange(const TextChange &change);
     void saveDraft();
 

@@ -2,8 +2,11 @@
 
 #include "base/line_breaks.h"
 #include "base/report_unhandled.h"
+#include "editor/editor_styler.h"
 #include "editor/find_bar.h"
 #include "editor/heading_chooser.h"
+#include "editor/outline_popup.h"
+#include "markdown/outline.h"
 #include "ui/scroll_row.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
@@ -46,6 +49,29 @@ EditorPane::EditorPane(const QString &initialText, Qt::LayoutDirection textDirec
     layout->addWidget(m_findBar);
     layout->addWidget(m_field, 1);
     setFocusProxy(m_field);
+    buildOutline();
+}
+
+void EditorPane::showOutline()
+{
+    m_outline->open(readOutline(m_styler->reading().parsed()),
+                    m_field->textSelection().extentOffset);
+}
+
+void EditorPane::buildOutline()
+{
+    m_outline = new OutlinePopup(this);
+    connect(m_outline, &OutlinePopup::headingChosen, this, &EditorPane::jumpToHeading);
+    connect(m_outline, &OutlinePopup::closed, m_field, [this] { m_field->setFocus(); });
+}
+
+// The outline counts in the field's line feeds; a text held with other breaks counts in its own.
+void EditorPane::jumpToHeading(qsizetype offset)
+{
+    const int caret = LineBreaks::fromLineFeedOffset(m_holder->text(), int(offset));
+    m_holder->setSelection(TextSelection::collapsed(caret));
+    m_field->setFocus();
+    m_field->ensureCursorVisible();
 }
 
 void EditorPane::rememberSelection()
@@ -176,4 +202,5 @@ void EditorPane::buildTextField(Qt::LayoutDirection textDirection)
     palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(hintRgb));
     palette.setColor(QPalette::Base, QColor::fromRgba(Theme::canvasRgb));
     m_field->setPalette(palette);
+    m_styler = new EditorStyler(m_field, EditorStyleColors::fromPalette(palette));
 }

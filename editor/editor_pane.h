@@ -10,8 +10,10 @@
 
 #include <functional>
 
+class EditorStyler;
 class FindBar;
 class HeadingChooser;
+class OutlinePopup;
 class QAction;
 class QToolButton;
 class TextField;
@@ -46,6 +48,11 @@ public:
 
     [[nodiscard]] TextField *textField() const { return m_field; }
     [[nodiscard]] FindBar *findBar() const { return m_findBar; }
+    [[nodiscard]] EditorStyler *styler() const { return m_styler; }
+    [[nodiscard]] OutlinePopup *outline() const { return m_outline; }
+    // Opens the list of the text's headings over the field; choosing one puts the caret on its
+    // line, closing it gives the keyboard back to the field.
+    void showOutline();
     // The last valid selection seen on the holder.
     [[nodiscard]] const TextSelection &lastSelection() const { return m_selection; }
 
@@ -60,11 +67,15 @@ private:
     QWidget *buildActionEntry(EditorAction type);
     HeadingChooser *buildHeadingChooser();
     void buildTextField(Qt::LayoutDirection textDirection);
+    void buildOutline();
+    void jumpToHeading(qsizetype offset);
 
     QPointer<TextHolder> m_holder;
     TextSelection m_selection = TextSelection::collapsed(0);
     TextField *m_field = nullptr;
     FindBar *m_findBar = nullptr;
+    EditorStyler *m_styler = nullptr;
+    OutlinePopup *m_outline = nullptr;
     HeadingChooser *m_headingChooser = nullptr;
     QHash<EditorAction, QToolButton *> m_entries;
     CommandLookup m_commands;

@@ -2,18 +2,28 @@
 
 #include "ui/theme.h"
 
+#include <QToolButton>
+
 StatusLine::StatusLine(StandingOf standingOf, QWidget *parent)
-    : QLabel(parent), m_standingOf(std::move(standingOf))
+    : QLabel(parent), m_outlineButton(new QToolButton(this)), m_standingOf(std::move(standingOf))
 {
     setObjectName(QStringLiteral("status_line"));
     setFixedHeight(height);
-    setContentsMargins(10, 0, 10, 0);
+    m_outlineButton->setObjectName(QStringLiteral("outline_button"));
+    m_outlineButton->setText(QStringLiteral("大纲"));
+    m_outlineButton->setToolTip(QStringLiteral("大纲"));
+    m_outlineButton->setAutoRaise(true);
+    m_outlineButton->setFocusPolicy(Qt::NoFocus);
+    m_outlineButton->setCursor(Qt::PointingHandCursor);
+    connect(m_outlineButton, &QToolButton::clicked, this, &StatusLine::outlineRequested);
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgba(Theme::secondaryTextRgb));
     setPalette(palette);
     QFont font = this->font();
     font.setPixelSize(12);
     setFont(font);
+    m_outlineButton->setGeometry(4, 0, m_outlineButton->sizeHint().width(), height);
+    setContentsMargins(m_outlineButton->geometry().right() + 8, 0, 10, 0);
     refresh();
 }
 

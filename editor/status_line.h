@@ -7,8 +7,11 @@
 #include <functional>
 #include <optional>
 
+class QToolButton;
+
 // The line under the editor's field that says where the text stands: the open post's file name
-// or "新草稿", "已保存" or "未保存", the length and the reading time.
+// or "新草稿", "已保存" or "未保存", the length and the reading time. At its left end, "大纲"
+// opens the outline of the text's headings.
 class StatusLine : public QLabel
 {
     Q_OBJECT
@@ -32,10 +35,16 @@ public:
     // Says it again for the text last shown, after its standing changed.
     void refresh();
 
+    [[nodiscard]] QToolButton *outlineButton() const { return m_outlineButton; }
+
     // "b.md · 已保存 · 字数 12 · 约 1 分钟".
     [[nodiscard]] static QString describe(const QString &postName, bool saved, qsizetype units);
 
+signals:
+    void outlineRequested();
+
 private:
+    QToolButton *m_outlineButton;
     StandingOf m_standingOf;
     RunningWordCount m_count;
     QString m_text;

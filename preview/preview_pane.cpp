@@ -2,6 +2,7 @@
 
 #include "markdown/code_highlighter.h"
 #include "preview/markdown_view.h"
+#include "preview/preview_link_clicks.h"
 #include "ui/theme.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -32,7 +33,7 @@ constexpr QRgb nearBlack = 0xFF121917;
 constexpr QRgb headingBlack = 0xFF24292E;
 constexpr QRgb lightGrey = 0xFFECECEC;
 constexpr QRgb codeGrey = 0xFF959595;
-constexpr QRgb codeBackground = 0xFF282C34;
+constexpr QRgb codeBackground = Theme::codeBoxRgb;
 constexpr int bold = 700;
 
 TextStyle textStyle(qreal size, QRgb color, std::optional<int> weight = std::nullopt)
@@ -61,6 +62,7 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent), m_view(new Markdown
     m_view->setHighlighter(
         [](const QString &code) { return CodeHighlighter::formatCodeBlock(code); });
     m_view->setLinkTapHandler([](const QString &, const QString &, const QString &) {});
+    new PreviewLinkClicks(m_view);
     connect(m_view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
             this, [this](const QSizeF &size) {
                 m_contentHeight = size.height();

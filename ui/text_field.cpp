@@ -19,6 +19,8 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // Qt lays a paragraph out whole, and lays out again when the width changes: a text longer than
@@ -286,6 +288,7 @@ void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdde
     if (QStringView(m_mirror).mid(from, to - from) == added)
         return;
     m_mirror.replace(from, to - from, added);
+    tellShownChange(TextEdit{from, to, from + added.size()});
     if (!m_binding || m_binding->isShowing())
         return;
     // An edit hands the holder the text as the field holds it, in line feeds, with the edit when
@@ -295,6 +298,20 @@ void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdde
                              : std::optional(TextEdit{from, to, from + added.size()});
     m_holderBreaksDiffer = false;
     publishEdit(edit);
+}
+
+// A change made while the field's signals are held back is told once they flow again; two such
+// changes are told as one of the whole text.
+void TextField::tellShownChange(const TextEdit &edit)
+{
+    if (!signalsBlocked()) {
+        emit shownTextChanged(edit);
+        return;
+    }
+    const qsizetype lengthBefore =
+        m_quietChange ? m_quietChange->lengthBefore : m_mirror.size() - edit.newEnd + edit.oldEnd;
+    m_quietChange = QuietChange{m_quietChange ? TextEdit{0, lengthBefore, m_mirror.size()} : edit,
+                                lengthBefore};
 }
 
 // The document separates blocks with U+2029; the text uses line feeds.
@@ -409,6 +426,8 @@ void TextField::showHolderValue(const TextEditingValue &value)
             const QSignalBlocker quiet(this);
             editStart = applySmallestEdit(shown);
         }
+        if (m_quietChange)
+            emit shownTextChanged(std::exchange(m_quietChange, std::nullopt)->edit);
         // Given without a selection (the draft restored at start-up), the text leaves such a
         // caret before it, not at the end of a restored post.
         if (!wanted.isValid() && before == TextSelection::collapsed(editStart))

@@ -47,6 +47,11 @@ public:
     };
     [[nodiscard]] TopLine topLine() const;
 
+signals:
+    // The text as the field holds it changed: `edit` turned the text before into `shownText()`.
+    // Told for every change of the document's text, whoever made it.
+    void shownTextChanged(const TextEdit &edit);
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -60,6 +65,7 @@ protected:
 
 private:
     void takeDocumentChange(int position, int charsRemoved, int charsAdded);
+    void tellShownChange(const TextEdit &edit);
     [[nodiscard]] QString documentCharacters(int position, int length) const;
     [[nodiscard]] QString documentText(int position, int length) const;
     [[nodiscard]] QList<ElisionMarks::Placed> marksIn(int position,
@@ -89,4 +95,10 @@ private:
     // The holder's text is the mirror but for its line breaks ("\r\n" in a draft written
     // elsewhere), and keeps them until the user edits.
     bool m_holderBreaksDiffer = false;
+    // A change of the text made while the field's signals were held back, still to be told.
+    struct QuietChange {
+        TextEdit edit;
+        qsizetype lengthBefore;
+    };
+    std::optional<QuietChange> m_quietChange;
 };

@@ -16,6 +16,7 @@ inline constexpr QRgb dividerRgb = 0x1F000000;
 inline constexpr QRgb bodyTextRgb = 0xDD000000;
 inline constexpr QRgb secondaryTextRgb = 0x8A000000;
 inline constexpr QRgb hairlineRgb = 0xFF7D7B7A; // the app's own divider lines
+inline constexpr QRgb codeBoxRgb = 0xFF282C34;  // behind code, in the preview and the editor
 inline constexpr int bodyTextPixelSize = 14;
 
 // Installs the Fusion style with the theme's palette and the base font.

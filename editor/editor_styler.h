@@ -1,0 +1,83 @@
+#pragma once
+
+#include "editor/editor_style_colors.h"
+#include "markdown/front_matter.h"
+#include "markdown/recording.h"
+#include "markdown/source_reading.h"
+
+#include <QObject>
+#include <QTextCharFormat>
+
+#include <optional>
+#include <vector>
+
+class QTextBlock;
+class QTimer;
+class TextField;
+
+// Shows the Markdown a field holds with styles, read as the preview reads it, without changing a
+// character: the styles are laid on the lines' layouts, beside the document's own content, so
+// the text, undo, the draft and find never see them.
+//
+// A change restyles the top-level elements it touched, and those whose reading it changed (an
+// opened fence reaches down to where the reading agrees again): the recording of the text says
+// which. What is more than a screen is styled on idle turns, what shows first. An element too
+// long to read on each keystroke shows only as the lines of its kind (a code block's band).
+class EditorStyler : public QObject
+{
+    Q_OBJECT
+
+public:
+    EditorStyler(TextField *field, EditorStyleColors colors);
+
+    // Off, the field shows its text plain; back on, it is styled again, what shows first.
+    void setEnabled(bool enabled);
+    [[nodiscard]] bool isEnabled() const { return m_enabled; }
+
+    // The field's text as read (front matter left out), kept up to date with every change.
+    [[nodiscard]] const MarkdownRecording &reading() const { return m_recording; }
+    // The address of the link whose text holds the text offset `offset`.
+    [[nodiscard]] std::optional<QString> linkAddressAt(qsizetype offset) const;
+
+    // Whether some lines still wait to be styled on idle turns.
+    [[nodiscard]] bool hasWaitingLines() const { return !m_waiting.empty(); }
+    // Styles waiting lines until about `milliseconds` have passed (at least one part).
+    void styleWaiting(int milliseconds);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Text offsets, both ends inside: [from, to].
+    struct Range {
+        qsizetype from;
+        qsizetype to;
+    };
+    struct BlockSpan;
+
+    void takeEdit(const TextEdit &edit);
+    ParseChange updateReading(const TextEdit &edit);
+    void restyle(Range range);
+    Range styleNow(Range range);
+    [[nodiscard]] Range visibleRange() const;
+    void waitToStyle(Range range);
+    void shiftWaiting(const TextEdit &edit);
+    [[nodiscard]] BlockSpan blockSpanOf(Range range) const;
+    [[nodiscard]] Range wholeElements(Range range) const;
+    [[nodiscard]] std::vector<SourceStretch> stretchesIn(Range range) const;
+    void layStretches(const BlockSpan &span, const std::vector<SourceStretch> &stretches);
+    [[nodiscard]] QTextCharFormat formatOf(const SourceStretch &stretch) const;
+    [[nodiscard]] bool isTooLongToRead(const SourceRange &element) const;
+    void clearStyles();
+    void paintCodeBands();
+    bool openLinkAt(const QPoint &point);
+
+    TextField *m_field;
+    EditorStyleColors m_colors;
+    MarkdownRecording m_recording;
+    std::optional<FrontMatter> m_frontMatter;
+    bool m_enabled = true;
+    std::vector<Range> m_waiting;
+    QTimer *m_idle;
+    QStringList m_monospace;
+};
