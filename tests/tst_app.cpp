@@ -3,6 +3,8 @@
 #include "app/settings_page.h"
 #include "app/workspace.h"
 #include "editor/editor_pane.h"
+#include "editor/outline_popup.h"
+#include "editor/status_line.h"
 #include "posts/post_browser.h"
 #include "preview/preview_pane.h"
 #include "test_fixtures.h"
@@ -39,6 +41,7 @@ private slots:
     void toastShowsAboveEveryPage();
     void writeSaveBrowseAndSaveAgain();
     void refusedDraftIsToldAsAToast();
+    void outlineOpensByKeyAndByTheStatusLine();
 };
 
 namespace {
@@ -248,6 +251,30 @@ void TestApp::refusedDraftIsToldAsAToast()
     emit SettingsStore::instance().saveFailed(QStringLiteral("磁盘空间不足"));
     QVERIFY(app.toast()->isVisible());
     QCOMPARE(app.toast()->text(), QStringLiteral("草稿无法保存：磁盘空间不足"));
+}
+
+// The toolbar keeps its entries; the outline opens by its key and from the status line's left end.
+void TestApp::outlineOpensByKeyAndByTheStatusLine()
+{
+    App app;
+    app.resize(1400, 700);
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    auto *editor = app.findChild<EditorPane *>();
+    OutlinePopup *outline = editor->outline();
+    editor->textField()->setFocus();
+    QTest::keyClick(editor->textField(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(outline->isVisible());
+    QTest::keyClick(outline->filterField(), Qt::Key_Escape);
+    QVERIFY(!outline->isVisible());
+
+    QToolButton *entry = app.findChild<StatusLine *>()->findChild<QToolButton *>("outline_button");
+    QCOMPARE(entry->text(), QStringLiteral("大纲"));
+    QVERIFY(entry->toolTip().startsWith(QStringLiteral("大纲 (")));
+    QVERIFY(entry->geometry().left() < 10);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    QVERIFY(outline->isVisible());
+    QVERIFY(!editor->findChild<QWidget *>("toolbar")->findChild<QToolButton *>("outline_button"));
 }
 
 QTEST_MAIN(TestApp)

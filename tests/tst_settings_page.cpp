@@ -5,6 +5,7 @@
 #include "ui/page_stack.h"
 #include "ui/toast.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -46,6 +47,7 @@ private slots:
     void pathThatIsNotAbsoluteIsRefused();
     void backArrowStoresNothing();
     void storedPathReplacesTextTypedBeforeLoading();
+    void editorStylingIsOnUntilCleared();
 };
 
 void TestSettingsPage::firstUseShowsLabelThenStoresAndCloses()
@@ -134,6 +136,27 @@ void TestSettingsPage::storedPathReplacesTextTypedBeforeLoading()
     OpenedConfig config;
     QTest::keyClicks(config.edit(), QStringLiteral("typed first"));
     QTRY_COMPARE(config.edit()->text(), QStringLiteral("/stored"));
+}
+
+// The row keeps its state as soon as it changes, without "保存", and shows what is stored.
+void TestSettingsPage::editorStylingIsOnUntilCleared()
+{
+    const QString stylingKey = QStringLiteral("kest_editor_styling");
+    {
+        OpenedConfig config;
+        auto *row = config.view->findChild<QCheckBox *>(QStringLiteral("editor_styling_check"));
+        QCOMPARE(row->text(), QStringLiteral("编辑器样式"));
+        QTest::qWait(0);
+        QVERIFY(row->isChecked());
+        QVERIFY(!SettingsStore::instance().value(stylingKey));
+        row->click();
+        QTRY_COMPARE(SettingsStore::instance().value(stylingKey), QStringLiteral("false"));
+    }
+    OpenedConfig again;
+    auto *row = again.view->findChild<QCheckBox *>(QStringLiteral("editor_styling_check"));
+    QTRY_VERIFY(!row->isChecked());
+    row->click();
+    QTRY_COMPARE(SettingsStore::instance().value(stylingKey), QStringLiteral("true"));
 }
 
 QTEST_MAIN(TestSettingsPage)

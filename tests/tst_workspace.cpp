@@ -1,5 +1,7 @@
+#include "app/editor_styling_row.h"
 #include "app/workspace.h"
 #include "editor/editor_pane.h"
+#include "editor/editor_styler.h"
 #include "editor/word_count.h"
 #include "posts/post_session.h"
 #include "preview/markdown_view.h"
@@ -9,6 +11,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 namespace {
 
@@ -77,6 +81,8 @@ private slots:
     void typingUpdatesEveryPartFromItsEdit();
     void onlyRestoredAndOpenedTextsComeWhole();
     void aMovedCaretStoresNoDraft();
+    void stylingLeavesTheDraftBytesAlone();
+    void stylingFollowsItsSetting();
 };
 
 void TestWorkspace::typingReachesPreviewAndDraft()
@@ -246,6 +252,42 @@ void TestWorkspace::aMovedCaretStoresNoDraft()
     QTest::keyClicks(view->editor()->textField(), QStringLiteral("x"));
     QTRY_COMPARE(stored.count(), 1);
     QCOMPARE(store().value(draftKey), QStringLiteral("somx"));
+}
+
+// The styles lie beside the text: what reaches the draft, on disk, is byte for byte what was
+// restored and typed.
+void TestWorkspace::stylingLeavesTheDraftBytesAlone()
+{
+    store().setValue(EditorStylingRow::key(), QStringLiteral("true"));
+    const QString draft = QStringLiteral("---\ntitle: 标题\n---\n# 标题 \U0001F600\n\n```cpp\nint "
+                                         "x; // *no*\n```\n\n| a |\n|---|\n");
+    auto view = restoredView(draft, int(draft.size()));
+    QVERIFY(view);
+    TextField *field = view->editor()->textField();
+    QTRY_VERIFY(!field->document()
+                     ->findBlock(field->documentPosition(draft.indexOf(u'#')))
+                     .layout()
+                     ->formats()
+                     .isEmpty());
+    type(field, QStringLiteral("\n**b** `c` ~~d~~ > e"));
+    const QString expected = draft + QStringLiteral("\n**b** `c` ~~d~~ > e");
+    QTRY_COMPARE(store().value(draftKey), expected);
+    store().flush();
+    QCOMPARE(SettingsStore(SettingsStore::filePath()).value(draftKey)->toUtf8(), expected.toUtf8());
+    QCOMPARE(field->toPlainText(), expected);
+}
+
+void TestWorkspace::stylingFollowsItsSetting()
+{
+    store().setValue(EditorStylingRow::key(), QStringLiteral("false"));
+    auto view = restoredView(QStringLiteral("# title\n"), 0);
+    QVERIFY(view);
+    EditorStyler *styler = view->editor()->styler();
+    QTRY_VERIFY(!styler->isEnabled());
+    store().setValue(EditorStylingRow::key(), QStringLiteral("true"));
+    QVERIFY(styler->isEnabled());
+    store().setValue(EditorStylingRow::key(), QStringLiteral("false"));
+    QVERIFY(!styler->isEnabled());
 }
 
 QTEST_MAIN(TestWorkspace)
