@@ -21,6 +21,8 @@ constexpr qsizetype styledAtOnce = 16 * 1024;
 // What one idle step styles, at the least.
 constexpr qsizetype idleStep = 8 * 1024;
 constexpr int idleMilliseconds = 8;
+// Typing inside an element too long to read is read again once the keys pause this long.
+constexpr int pauseMilliseconds = 400;
 // An element longer than this is not read on a keystroke (a paragraph of a megabyte takes md4c
 // tens of milliseconds); it shows by the lines of its kind only.
 constexpr qsizetype longestReadElement = 64 * 1024;
@@ -53,10 +55,14 @@ struct EditorStyler::BlockSpan {
 
 EditorStyler::EditorStyler(TextField *field, EditorStyleColors colors)
     : QObject(field), m_field(field), m_colors(std::move(colors)), m_idle(new QTimer(this)),
+      m_pause(new QTimer(this)),
       m_monospace(QFontDatabase::systemFont(QFontDatabase::FixedFont).families())
 {
     m_idle->setInterval(0);
     connect(m_idle, &QTimer::timeout, this, [this] { styleWaiting(idleMilliseconds); });
+    m_pause->setSingleShot(true);
+    m_pause->setInterval(pauseMilliseconds);
+    connect(m_pause, &QTimer::timeout, this, &EditorStyler::readAfterPause);
     connect(m_field, &TextField::shownTextChanged, this, &EditorStyler::takeEdit);
     m_field->viewport()->installEventFilter(this);
     if (!m_field->shownText().isEmpty())
@@ -96,10 +102,38 @@ std::optional<QString> EditorStyler::linkAddressAt(qsizetype offset) const
     return std::nullopt;
 }
 
+// An edit inside an element too long to read changes none of its styles, and reading it again
+// costs md4c a pass over the whole element (one that the preview pays too): it is read once the
+// keys pause, the edits in between found by comparing the texts.
 void EditorStyler::takeEdit(const TextEdit &edit)
 {
-    const ParseChange change = updateReading(edit);
     shiftWaiting(edit);
+    if (m_pause->isActive() || insideElementTooLongToRead(edit)) {
+        m_pause->start();
+        return;
+    }
+    restyleChange(edit, updateReading(edit));
+}
+
+void EditorStyler::readAfterPause()
+{
+    // The recording holds the front matter blanked: an edit found from its start reads it again.
+    const TextEdit edit = findEdit(m_recording.text(), m_field->shownText());
+    restyleChange(edit, updateReading(edit));
+}
+
+bool EditorStyler::insideElementTooLongToRead(const TextEdit &edit) const
+{
+    const std::vector<SourceRange> &sources = m_recording.parsed().sources;
+    const auto element =
+        std::partition_point(sources.cbegin(), sources.cend(),
+                             [&](const SourceRange &source) { return source.end < edit.begin; });
+    return element != sources.cend() && element->begin < edit.begin && edit.oldEnd < element->end &&
+           isTooLongToRead(*element);
+}
+
+void EditorStyler::restyleChange(const TextEdit &edit, const ParseChange &change)
+{
     if (!m_enabled)
         return;
     Range range{edit.begin, edit.newEnd};

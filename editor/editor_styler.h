@@ -56,6 +56,9 @@ private:
     struct BlockSpan;
 
     void takeEdit(const TextEdit &edit);
+    void readAfterPause();
+    [[nodiscard]] bool insideElementTooLongToRead(const TextEdit &edit) const;
+    void restyleChange(const TextEdit &edit, const ParseChange &change);
     ParseChange updateReading(const TextEdit &edit);
     void restyle(Range range);
     Range styleNow(Range range);
@@ -79,5 +82,6 @@ private:
     bool m_enabled = true;
     std::vector<Range> m_waiting;
     QTimer *m_idle;
+    QTimer *m_pause; // runs while typing inside an element too long to read
     QStringList m_monospace;
 };

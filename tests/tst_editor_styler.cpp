@@ -125,6 +125,7 @@ private slots:
     void stylingLeavesTheTextAndItsUndoAlone();
     void aLongTextIsStyledWhereItShowsFirst();
     void turnedOffTheFieldIsPlain();
+    void typingInAnElementTooLongToReadIsReadWhenKeysPause();
 };
 
 void TestEditorStyler::showsTheReading_data()
@@ -266,6 +267,25 @@ void TestEditorStyler::turnedOffTheFieldIsPlain()
     QVERIFY(editor.shows(0, Look::plain));
     editor.styler()->setEnabled(true);
     QVERIFY(editor.shows(editor.holder.text().indexOf(u'b'), Look::bold));
+}
+
+// A code block too long to read on each key shows as its band; keys typed into it are read
+// again once they pause, and a fence closed then ends the band where it closes.
+void TestEditorStyler::typingInAnElementTooLongToReadIsReadWhenKeysPause()
+{
+    Editor editor;
+    const QString text = QStringLiteral("```\n") + QStringLiteral("int x = 1;\n").repeated(8000) +
+                         QStringLiteral("\n# after\n");
+    editor.holder.setText(text, TextSelection::collapsed(4));
+    QTRY_VERIFY(!editor.styler()->hasWaitingLines());
+    const qsizetype after = text.indexOf(QStringLiteral("after"));
+    QVERIFY(editor.shows(after, Look::monospace));
+    editor.field()->setFocus();
+    QTest::keyClicks(editor.field(), QStringLiteral("```"));
+    QCOMPARE(editor.styler()->reading().text().size(), text.size());
+    QTest::keyClick(editor.field(), Qt::Key_Return);
+    QTRY_COMPARE(editor.styler()->reading().text(), editor.field()->shownText());
+    QTRY_VERIFY(editor.shows(after + 4, Look::heading1));
 }
 
 QTEST_MAIN(TestEditorStyler)
