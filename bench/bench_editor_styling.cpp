@@ -5,6 +5,7 @@
 #include "editor/editor_pane.h"
 #include "editor/editor_styler.h"
 #include "editor/formatting.h"
+#include "markdown/recording.h"
 #include "realistic_post.h"
 #include "ui/text_field.h"
 
@@ -110,6 +111,10 @@ int main(int argc, char *argv[])
         BenchSupport::report("editor_styling_rest_of_1MB_on_idle_ms", editor.styleEverything(),
                              "ms");
     }
+    // Of the opening, what the recording of the whole text takes, as the preview's does too.
+    BenchSupport::report(
+        "editor_styling_open_1MB_reading_ms",
+        BenchSupport::millisecondsOf([&post] { MarkdownRecording().update(post); }), "ms");
     reportKeystroke("editor_styling_keystroke_1MB_ms", post, post.size() / 2);
     const QString unclosedFence = QStringLiteral("```\n") + post;
     reportKeystroke("editor_styling_keystroke_1MB_unclosed_fence_ms", unclosedFence,
@@ -128,11 +133,16 @@ int main(int argc, char *argv[])
     pane.resize(700, 700);
     pane.show();
     holder.setText(headings(10000), TextSelection::collapsed(0));
+    while (pane.styler()->hasWaitingLines())
+        QCoreApplication::processEvents();
+    // The first opening builds the list; later ones, the headings unchanged, only mark the caret's.
+    BenchSupport::report("outline_open_10000_headings_ms",
+                         BenchSupport::millisecondsOf([&pane] { pane.showOutline(); }), "ms");
     std::vector<double> samples;
     for (int i = 0; i < 5; ++i) {
-        samples.push_back(BenchSupport::millisecondsOf([&pane] { pane.showOutline(); }));
         QCoreApplication::processEvents();
+        samples.push_back(BenchSupport::millisecondsOf([&pane] { pane.showOutline(); }));
     }
-    BenchSupport::report("outline_open_10000_headings_ms", BenchSupport::median(samples), "ms");
+    BenchSupport::report("outline_reopen_10000_headings_ms", BenchSupport::median(samples), "ms");
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "base/settings_store.h"
 #include "bench_support.h"
 #include "editor/editor_pane.h"
+#include "editor/editor_styler.h"
 #include "editor/formatting.h"
 #include "markdown/recording.h"
 #include "preview/markdown_view.h"
@@ -77,6 +78,9 @@ double typedIntoWorkspace(const QString &draft, qsizetype caret)
         QCoreApplication::processEvents();
     holder.setSelection(TextSelection::collapsed(int(caret)));
     QCoreApplication::processEvents();
+    // The keys come once the editor has styled the text on its idle turns, as after any pause.
+    while (workspace.editor()->styler()->hasWaitingLines())
+        QCoreApplication::processEvents();
     QWidget *field = workspace.editor()->textField();
     field->setFocus();
     std::vector<double> samples;
@@ -165,6 +169,8 @@ int main(int argc, char *argv[])
     editor.show();
     holder.setValue({draftOf(1024 * 1024), TextSelection::collapsed(300000), {}});
     QCoreApplication::processEvents();
+    while (editor.styler()->hasWaitingLines())
+        QCoreApplication::processEvents();
     editor.textField()->setFocus();
 
     std::vector<double> samples;

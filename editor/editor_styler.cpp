@@ -20,9 +20,14 @@ namespace {
 constexpr qsizetype styledAtOnce = 16 * 1024;
 // What one idle step styles, at the least.
 constexpr qsizetype idleStep = 8 * 1024;
-constexpr int idleMilliseconds = 8;
+constexpr int idleMilliseconds = 5;
 // Typing inside an element too long to read is read again once the keys pause this long.
 constexpr int pauseMilliseconds = 400;
+// A text put in at least this long (an opened post, a restored draft) is read whole on the next
+// turn: its first screen is styled first from a reading of its head alone.
+constexpr qsizetype readFirstScreenAlone = 256 * 1024;
+// How far past the first screen that head reaches, to a blank line.
+constexpr qsizetype firstScreenMargin = 4 * 1024;
 // An element longer than this is not read on a keystroke (a paragraph of a megabyte takes md4c
 // tens of milliseconds); it shows by the lines of its kind only.
 constexpr qsizetype longestReadElement = 64 * 1024;
@@ -109,10 +114,33 @@ void EditorStyler::takeEdit(const TextEdit &edit)
 {
     shiftWaiting(edit);
     if (m_pause->isActive() || insideElementTooLongToRead(edit)) {
-        m_pause->start();
+        m_pause->start(pauseMilliseconds);
+        return;
+    }
+    if (edit.newEnd - edit.begin >= readFirstScreenAlone) {
+        styleFirstScreenAlone();
+        m_pause->start(0);
         return;
     }
     restyleChange(edit, updateReading(edit));
+}
+
+// The head's reading agrees with the whole's up to where the head stops, but for an element
+// that the cut ends early: the margin keeps that one below the screen.
+void EditorStyler::styleFirstScreenAlone()
+{
+    if (!m_enabled)
+        return;
+    const QString &text = m_field->shownText();
+    const Range visible = visibleRange();
+    const qsizetype blankLine =
+        text.indexOf(QStringLiteral("\n\n"), visible.to + firstScreenMargin);
+    const QString head = text.first(blankLine < 0 ? text.size() : blankLine + 1);
+    m_frontMatter = parseFrontMatter(head);
+    MarkdownRecording headReading;
+    headReading.update(m_frontMatter ? withoutFrontMatter(head, m_frontMatter->end) : head);
+    const BlockSpan span = blockSpanOf(visible);
+    layStretches(span, stretchesIn(span.text, headReading));
 }
 
 void EditorStyler::readAfterPause()
@@ -128,8 +156,8 @@ bool EditorStyler::insideElementTooLongToRead(const TextEdit &edit) const
     const auto element =
         std::partition_point(sources.cbegin(), sources.cend(),
                              [&](const SourceRange &source) { return source.end < edit.begin; });
-    return element != sources.cend() && element->begin < edit.begin && edit.oldEnd < element->end &&
-           isTooLongToRead(*element);
+    return element != sources.cend() && element->begin < edit.begin &&
+           edit.oldEnd <= element->end && isTooLongToRead(*element);
 }
 
 void EditorStyler::restyleChange(const TextEdit &edit, const ParseChange &change)
@@ -183,7 +211,7 @@ void EditorStyler::restyle(Range range)
 EditorStyler::Range EditorStyler::styleNow(Range range)
 {
     const BlockSpan span = blockSpanOf(wholeElements(range));
-    layStretches(span, stretchesIn(span.text));
+    layStretches(span, stretchesIn(span.text, m_recording));
     return span.text;
 }
 
@@ -201,10 +229,30 @@ void EditorStyler::waitToStyle(Range range)
     m_idle->start();
 }
 
+const MarkdownRecording &EditorStyler::reading()
+{
+    readWaitingText();
+    return m_recording;
+}
+
+void EditorStyler::readWaitingText()
+{
+    if (!m_pause->isActive())
+        return;
+    m_pause->stop();
+    readAfterPause();
+}
+
+bool EditorStyler::hasWaitingLines() const
+{
+    return !m_waiting.empty() || m_pause->isActive();
+}
+
 void EditorStyler::styleWaiting(int milliseconds)
 {
     QElapsedTimer clock;
     clock.start();
+    readWaitingText();
     while (!m_waiting.empty()) {
         Range &waiting = m_waiting.front();
         const Range styled =
@@ -270,32 +318,33 @@ EditorStyler::BlockSpan EditorStyler::blockSpanOf(Range range) const
                   m_field->textOffset(last.position() + last.length() - 1)}};
 }
 
-std::vector<SourceStretch> EditorStyler::stretchesIn(Range range) const
+std::vector<SourceStretch> EditorStyler::stretchesIn(Range range,
+                                                     const MarkdownRecording &reading) const
 {
-    const QString &text = m_recording.text();
+    const QString &text = reading.text();
     std::vector<SourceStretch> stretches;
     if (m_frontMatter && range.from < m_frontMatter->end)
         stretches = readFrontMatter(m_field->shownText(), *m_frontMatter);
-    const ParsedText &parsed = m_recording.parsed();
+    const ParsedText &parsed = reading.parsed();
     const std::vector<SourceRange> &sources = parsed.sources;
-    auto element =
+    auto source =
         std::partition_point(sources.cbegin(), sources.cend(),
                              [&](const SourceRange &source) { return source.end < range.from; });
-    for (; element != sources.cend() && element->begin <= range.to; ++element) {
-        if (isTooLongToRead(*element)) {
+    for (; source != sources.cend() && source->begin <= range.to; ++source) {
+        if (isTooLongToRead(*source)) {
             if (const auto kind =
-                    recordedLineKind(parsed.element(size_t(element - sources.begin()))))
-                stretches.push_back({std::max(element->begin, range.from),
-                                     std::min(element->end, range.to),
+                    recordedLineKind(parsed.element(size_t(source - sources.begin()))))
+                stretches.push_back({std::max(source->begin, range.from),
+                                     std::min(source->end, range.to),
                                      *kind,
                                      0,
                                      {}});
             continue;
         }
-        SourceReading reading =
-            readSource(QStringView(text).mid(element->begin, element->end - element->begin),
-                       element->begin, m_colors.code);
-        stretches.insert(stretches.end(), reading.stretches.begin(), reading.stretches.end());
+        const SourceReading element =
+            readSource(QStringView(text).mid(source->begin, source->end - source->begin),
+                       source->begin, m_colors.code);
+        stretches.insert(stretches.end(), element.stretches.begin(), element.stretches.end());
     }
     return stretches;
 }

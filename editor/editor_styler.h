@@ -34,14 +34,16 @@ public:
     void setEnabled(bool enabled);
     [[nodiscard]] bool isEnabled() const { return m_enabled; }
 
-    // The field's text as read (front matter left out), kept up to date with every change.
-    [[nodiscard]] const MarkdownRecording &reading() const { return m_recording; }
+    // The field's text as read (front matter left out), kept up to date with every change; a
+    // reading that waits (see hasWaitingLines) is done first.
+    [[nodiscard]] const MarkdownRecording &reading();
     // The address of the link whose text holds the text offset `offset`.
     [[nodiscard]] std::optional<QString> linkAddressAt(qsizetype offset) const;
 
-    // Whether some lines still wait to be styled on idle turns.
-    [[nodiscard]] bool hasWaitingLines() const { return !m_waiting.empty(); }
-    // Styles waiting lines until about `milliseconds` have passed (at least one part).
+    // Whether some lines still wait to be styled on idle turns, or the text to be read again.
+    [[nodiscard]] bool hasWaitingLines() const;
+    // Reads the text again if that waits, then styles waiting lines until about `milliseconds`
+    // have passed (at least one part).
     void styleWaiting(int milliseconds);
 
 protected:
@@ -57,6 +59,8 @@ private:
 
     void takeEdit(const TextEdit &edit);
     void readAfterPause();
+    void readWaitingText();
+    void styleFirstScreenAlone();
     [[nodiscard]] bool insideElementTooLongToRead(const TextEdit &edit) const;
     void restyleChange(const TextEdit &edit, const ParseChange &change);
     ParseChange updateReading(const TextEdit &edit);
@@ -67,7 +71,8 @@ private:
     void shiftWaiting(const TextEdit &edit);
     [[nodiscard]] BlockSpan blockSpanOf(Range range) const;
     [[nodiscard]] Range wholeElements(Range range) const;
-    [[nodiscard]] std::vector<SourceStretch> stretchesIn(Range range) const;
+    [[nodiscard]] std::vector<SourceStretch> stretchesIn(Range range,
+                                                         const MarkdownRecording &reading) const;
     void layStretches(const BlockSpan &span, const std::vector<SourceStretch> &stretches);
     [[nodiscard]] QTextCharFormat formatOf(const SourceStretch &stretch) const;
     [[nodiscard]] bool isTooLongToRead(const SourceRange &element) const;
@@ -82,6 +87,8 @@ private:
     bool m_enabled = true;
     std::vector<Range> m_waiting;
     QTimer *m_idle;
-    QTimer *m_pause; // runs while typing inside an element too long to read
+    // Runs while the reading waits: for typing inside an element too long to read to pause, or for
+    // the next turn after a long text was put in.
+    QTimer *m_pause;
     QStringList m_monospace;
 };

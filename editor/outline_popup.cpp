@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int offsetRole = Qt::UserRole;
@@ -49,20 +51,30 @@ void OutlinePopup::open(const std::vector<OutlineHeading> &headings, qsizetype c
     m_filter->setFocus();
 }
 
+// The list is built again only when the headings changed since it was last shown.
 void OutlinePopup::fill(const std::vector<OutlineHeading> &headings, qsizetype caretOffset)
 {
-    m_list->clear();
-    QListWidgetItem *current = nullptr;
-    for (const OutlineHeading &heading : headings) {
-        auto *item = new QListWidgetItem(indented(heading), m_list);
-        item->setData(offsetRole, heading.offset);
-        if (heading.offset <= caretOffset)
-            current = item;
+    if (headings != m_headings) {
+        m_headings = headings;
+        m_list->setUpdatesEnabled(false);
+        m_list->clear();
+        for (const OutlineHeading &heading : headings)
+            (new QListWidgetItem(indented(heading), m_list))->setData(offsetRole, heading.offset);
+        m_list->setUpdatesEnabled(true);
     }
+    const auto after = std::partition_point(
+        m_headings.cbegin(), m_headings.cend(),
+        [caretOffset](const OutlineHeading &heading) { return heading.offset <= caretOffset; });
+    if (QListWidgetItem *marked = m_list->item(m_markedRow))
+        marked->setFont(m_list->font());
+    m_markedRow = -1;
+    const int currentRow = int(after - m_headings.cbegin()) - 1;
+    QListWidgetItem *current = m_list->item(currentRow);
     if (current) {
         QFont font = current->font();
         font.setBold(true);
         current->setFont(font);
+        m_markedRow = currentRow;
     }
     m_list->setCurrentItem(current ? current : m_list->item(0));
 }

@@ -45,4 +45,6 @@ private:
 
     QLineEdit *m_filter;
     QListWidget *m_list;
+    std::vector<OutlineHeading> m_headings; // those the list shows
+    int m_markedRow = -1;
 };

@@ -282,10 +282,11 @@ void TestEditorStyler::typingInAnElementTooLongToReadIsReadWhenKeysPause()
     QVERIFY(editor.shows(after, Look::monospace));
     editor.field()->setFocus();
     QTest::keyClicks(editor.field(), QStringLiteral("```"));
-    QCOMPARE(editor.styler()->reading().text().size(), text.size());
+    QVERIFY(editor.styler()->hasWaitingLines());
     QTest::keyClick(editor.field(), Qt::Key_Return);
-    QTRY_COMPARE(editor.styler()->reading().text(), editor.field()->shownText());
-    QTRY_VERIFY(editor.shows(after + 4, Look::heading1));
+    QTRY_VERIFY(!editor.styler()->hasWaitingLines());
+    QCOMPARE(editor.styler()->reading().text(), editor.field()->shownText());
+    QVERIFY(editor.shows(after + 4, Look::heading1));
 }
 
 QTEST_MAIN(TestEditorStyler)

@@ -60,6 +60,7 @@ private slots:
     void aClickJumpsToItsHeading();
     void escapeGivesTheKeyboardBack();
     void theHeadingHoldingTheCaretIsMarked();
+    void aLongTextJustPutInListsAllItsHeadings();
 };
 
 void TestOutlinePopup::listsTheHeadingsIndentedByLevel()
@@ -140,6 +141,19 @@ void TestOutlinePopup::theHeadingHoldingTheCaretIsMarked()
     QCOMPARE(editor.list()->currentRow(), 1);
     QVERIFY(editor.list()->currentItem()->font().bold());
     QVERIFY(!editor.list()->item(0)->font().bold());
+}
+
+// A long text is read whole on the turn after it came; the outline does not wait for that turn.
+void TestOutlinePopup::aLongTextJustPutInListsAllItsHeadings()
+{
+    Editor editor;
+    QString text;
+    for (int i = 0; i < 10000; ++i)
+        text += QStringLiteral("## Heading %1\n\nA line under it.\n\n").arg(i);
+    editor.holder.setText(text, TextSelection::collapsed(int(text.size())));
+    editor.pane.showOutline();
+    QCOMPARE(editor.list()->count(), 10000);
+    QCOMPARE(editor.list()->currentRow(), 9999);
 }
 
 QTEST_MAIN(TestOutlinePopup)
