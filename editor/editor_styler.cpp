@@ -88,6 +88,13 @@ void EditorStyler::setEnabled(bool enabled)
     }
 }
 
+void EditorStyler::setColors(EditorStyleColors colors)
+{
+    m_colors = std::move(colors);
+    if (m_enabled)
+        restyle({0, m_field->shownText().size()});
+}
+
 std::optional<QString> EditorStyler::linkAddressAt(qsizetype offset) const
 {
     const std::vector<SourceRange> &sources = m_recording.parsed().sources;

@@ -33,6 +33,8 @@ public:
     // Off, the field shows its text plain; back on, it is styled again, what shows first.
     void setEnabled(bool enabled);
     [[nodiscard]] bool isEnabled() const { return m_enabled; }
+    // Another look's colours: the text is styled again in them, what shows first.
+    void setColors(EditorStyleColors colors);
 
     // The field's text as read (front matter left out), kept up to date with every change; a
     // reading that waits (see hasWaitingLines) is done first.

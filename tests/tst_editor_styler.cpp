@@ -126,6 +126,7 @@ private slots:
     void aLongTextIsStyledWhereItShowsFirst();
     void turnedOffTheFieldIsPlain();
     void typingInAnElementTooLongToReadIsReadWhenKeysPause();
+    void anotherLooksColoursRestyleTheText();
 };
 
 void TestEditorStyler::showsTheReading_data()
@@ -287,6 +288,18 @@ void TestEditorStyler::typingInAnElementTooLongToReadIsReadWhenKeysPause()
     QTRY_VERIFY(!editor.styler()->hasWaitingLines());
     QCOMPARE(editor.styler()->reading().text(), editor.field()->shownText());
     QVERIFY(editor.shows(after + 4, Look::heading1));
+}
+
+void TestEditorStyler::anotherLooksColoursRestyleTheText()
+{
+    Editor editor;
+    editor.holder.setText(QStringLiteral("a **b** c\n\n> quote\n"));
+    EditorStyleColors dark = editor.colors();
+    dark.marks = QColor(Qt::red);
+    dark.secondary = QColor(Qt::green);
+    editor.styler()->setColors(dark);
+    QCOMPARE(editor.formatAt(2).foreground().color(), QColor(Qt::red));
+    QCOMPARE(editor.formatAt(13).foreground().color(), QColor(Qt::green));
 }
 
 QTEST_MAIN(TestEditorStyler)
