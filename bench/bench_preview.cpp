@@ -252,6 +252,11 @@ int main(int argc, char **argv)
         if (selected(name))
             report(name, work(), "ms");
     };
+    // Measured when asked for by name or by a long run: Qt takes a minute or two over them.
+    const auto measureLong = [&measure](const char *name, const std::function<double()> &work) {
+        if (BenchSupport::longRunsWanted() || !chosenFigures.isEmpty())
+            measure(name, work);
+    };
     measure("preview_keystroke_10KB_ms", [] { return keystroke(RealisticPost::post(10'000), 41); });
     double keystroke100 = 0;
     measure("preview_keystroke_100KB_ms",
@@ -273,12 +278,12 @@ int main(int argc, char **argv)
 
     measure("qt_setmarkdown_detached_10KB_ms", [] { return qtDetached(10'000, 9); });
     measure("qt_setmarkdown_detached_100KB_ms", [] { return qtDetached(100'000, 5); });
-    measure("qt_setmarkdown_detached_1MB_ms", [] { return qtDetached(1'000'000, 3); });
+    measureLong("qt_setmarkdown_detached_1MB_ms", [] { return qtDetached(1'000'000, 3); });
     measure("qt_setmarkdown_attached_10KB_ms", [] { return qtAttached(10'000, 9); });
     double attached100 = 0;
     measure("qt_setmarkdown_attached_100KB_ms",
             [&] { return attached100 = qtAttached(100'000, 3); });
-    measure("qt_setmarkdown_attached_1MB_ms", [] { return qtAttached(1'000'000, 1); });
+    measureLong("qt_setmarkdown_attached_1MB_ms", [] { return qtAttached(1'000'000, 1); });
     if (keystroke100 > 0 && attached100 > 0)
         report("preview_vs_qt_attached_100KB_ratio", keystroke100 / attached100, "x");
 
