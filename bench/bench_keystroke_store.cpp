@@ -178,11 +178,16 @@ int main(int argc, char *argv[])
     }
     BenchSupport::report("keystroke_store_1MB_ms", BenchSupport::median(samples), "ms");
     const QString draft100KB = draftOf(100 * 1024);
-    BenchSupport::report("keystroke_workspace_100KB_ms",
-                         typedIntoWorkspace(draft100KB, draft100KB.size() / 2), "ms");
+    const double workspace100KB = typedIntoWorkspace(draft100KB, draft100KB.size() / 2);
+    BenchSupport::report("keystroke_workspace_100KB_ms", workspace100KB, "ms");
     const QString draft1MB = draftOf(1024 * 1024);
     const double workspace1MB = typedIntoWorkspace(draft1MB, draft1MB.size() / 2);
     BenchSupport::report("keystroke_workspace_1MB_ms", workspace1MB, "ms");
+    const QString draft10MB = draftOf(10 * 1024 * 1024);
+    const double workspace10MB = typedIntoWorkspace(draft10MB, draft10MB.size() / 2);
+    BenchSupport::report("keystroke_workspace_10MB_ms", workspace10MB, "ms");
+    BenchSupport::report("keystroke_workspace_10MB_over_100KB_ratio",
+                         workspace10MB / workspace100KB, "x");
     const double parse1MB = recordingUpdate(1024 * 1024);
     BenchSupport::report("keystroke_recording_update_1MB_ms", parse1MB, "ms");
     BenchSupport::report("keystroke_workspace_1MB_without_recording_ms", workspace1MB - parse1MB,

@@ -275,6 +275,8 @@ int main(int argc, char **argv)
             [] { return firstRender(RealisticPost::post(100'000)); });
     measure("preview_first_render_1MB_ms",
             [] { return firstRender(RealisticPost::post(1'000'000)); });
+    measure("preview_first_render_10MB_ms",
+            [] { return firstRender(RealisticPost::post(10'000'000)); });
 
     measure("qt_setmarkdown_detached_10KB_ms", [] { return qtDetached(10'000, 9); });
     measure("qt_setmarkdown_detached_100KB_ms", [] { return qtDetached(100'000, 5); });
