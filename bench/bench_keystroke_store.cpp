@@ -65,8 +65,10 @@ double workspaceStart(const QString &draft)
 }
 
 // The whole road of one keystroke in the real workspace: the key event until the draft is in the
-// store's memory and the preview's document is rebuilt and laid out.
-double typedIntoWorkspace(const QString &draft, qsizetype caret)
+// store's memory and the preview's document is rebuilt and laid out. Typing starts at once, while
+// the preview still writes a long draft on idle turns, or once it has written all of it.
+enum class Start { atOnce, previewWritten };
+double typedIntoWorkspace(const QString &draft, qsizetype caret, Start start = Start::atOnce)
 {
     // The workspace restores the stored draft when it starts; make that draft the text to type in.
     SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), draft);
@@ -80,6 +82,9 @@ double typedIntoWorkspace(const QString &draft, qsizetype caret)
     QCoreApplication::processEvents();
     // The keys come once the editor has styled the text on its idle turns, as after any pause.
     while (workspace.editor()->styler()->hasWaitingLines())
+        QCoreApplication::processEvents();
+    const MarkdownView *preview = workspace.findChild<MarkdownView *>();
+    while (start == Start::previewWritten && preview->renderer().hasPendingElements())
         QCoreApplication::processEvents();
     QWidget *field = workspace.editor()->textField();
     field->setFocus();
@@ -184,11 +189,19 @@ int main(int argc, char *argv[])
     }
     BenchSupport::report("keystroke_store_1MB_ms", BenchSupport::median(samples), "ms");
     const QString draft100KB = draftOf(100 * 1024);
-    BenchSupport::report("keystroke_workspace_100KB_ms",
-                         typedIntoWorkspace(draft100KB, draft100KB.size() / 2), "ms");
+    const double workspace100KB = typedIntoWorkspace(draft100KB, draft100KB.size() / 2);
+    BenchSupport::report("keystroke_workspace_100KB_ms", workspace100KB, "ms");
     const QString draft1MB = draftOf(1024 * 1024);
     const double workspace1MB = typedIntoWorkspace(draft1MB, draft1MB.size() / 2);
     BenchSupport::report("keystroke_workspace_1MB_ms", workspace1MB, "ms");
+    BenchSupport::report("keystroke_workspace_1MB_preview_written_ms",
+                         typedIntoWorkspace(draft1MB, draft1MB.size() / 2, Start::previewWritten),
+                         "ms");
+    const QString draft10MB = draftOf(10 * 1024 * 1024);
+    const double workspace10MB = typedIntoWorkspace(draft10MB, draft10MB.size() / 2);
+    BenchSupport::report("keystroke_workspace_10MB_ms", workspace10MB, "ms");
+    BenchSupport::report("keystroke_workspace_10MB_over_100KB_ratio",
+                         workspace10MB / workspace100KB, "x");
     const double parse1MB = recordingUpdate(1024 * 1024);
     BenchSupport::report("keystroke_recording_update_1MB_ms", parse1MB, "ms");
     BenchSupport::report("keystroke_workspace_1MB_without_recording_ms", workspace1MB - parse1MB,

@@ -3,7 +3,9 @@
 // listens on, so nothing leaves the machine.
 
 #include "bench_support.h"
+#include "markdown/code_highlighter.h"
 #include "markdown/recording.h"
+#include "markdown/renderer.h"
 #include "preview/markdown_view.h"
 #include "preview/preview_pane.h"
 #include "realistic_post.h"
@@ -240,6 +242,108 @@ void giantParagraphs()
         report("giant_paragraph_1MB_keystroke_ms", worst, "ms");
 }
 
+// Where a keystroke in the middle of a long post goes in the preview, in ms each.
+struct KeystrokeParts {
+    // Rewriting, parse, document write and Qt's layout of the change.
+    double rebuild = 0;
+    // The turn of the event loop that follows: a slice of writing what a long text still has
+    // waiting (Qt lays out everything above it first), laying out ahead of the view, the paint.
+    double idleTurn = 0;
+    // A repaint of the view on its own.
+    double paint = 0;
+    // The same parse and write into a document Qt does not lay out, and into one Qt has laid
+    // out to its end.
+    double writeOnly = 0;
+    double writeFullLayout = 0;
+};
+
+// A paragraph near the middle of `text`, where the keystrokes go.
+qsizetype middleParagraph(const QString &text)
+{
+    const qsizetype at = text.lastIndexOf(QStringLiteral("This paragraph has"), text.size() / 2);
+    return at < 0 ? text.size() / 2 : at + 5;
+}
+
+// One character typed at `at` and taken out again, alternately, each timed by `work`.
+std::vector<double> typeAlternately(const QString &text, qsizetype at, int repetitions,
+                                    const std::function<void(const QString &, TextEdit)> &work)
+{
+    const QString typed = QString(text).insert(at, u'x');
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i) {
+        const bool insert = i % 2 == 0;
+        const TextEdit edit{at, insert ? at : at + 1, insert ? at + 1 : at};
+        times.push_back(BenchSupport::millisecondsOf([&] { work(insert ? typed : text, edit); }));
+    }
+    return times;
+}
+
+// The renderer alone on a document of its own, laid out to its end at the view's width or not
+// laid out at all: the difference is Qt's layout of a change in a long document.
+double rendererKeystroke(const QString &text, int repetitions, bool laidOut)
+{
+    QTextDocument document;
+    MarkdownRenderer renderer(&document);
+    renderer.setHighlighter(
+        [](const QString &code) { return CodeHighlighter::formatCodeBlock(code); });
+    const MarkdownStyleSheet sheet = PreviewPane::themeBase();
+    renderer.render(text, sheet);
+    while (renderer.writePending(1000)) {
+    }
+    if (laidOut) {
+        document.setTextWidth(680);
+        (void)document.documentLayout()->documentSize();
+    }
+    return BenchSupport::median(typeAlternately(
+        text, middleParagraph(text), repetitions, [&](const QString &next, TextEdit edit) {
+            renderer.render(next, sheet, std::nullopt, edit);
+        }));
+}
+
+// The preview as the workspace shows it while typing: scrolled to the edit. Laying a long text out
+// to its end takes Qt minutes: `fullLayout` asks for it.
+KeystrokeParts keystrokeParts(const QString &text, int repetitions, bool fullLayout)
+{
+    PreviewWindow window;
+    window.show(text);
+    const qsizetype at = middleParagraph(text);
+    if (const auto place = window.preview->placeOfOffset(at))
+        window.preview->scrollPreviewTo(place->top, false);
+    window.settle();
+    QWidget *viewport = window.preview->findChild<MarkdownView *>()->viewport();
+    std::vector<double> idleTurns;
+    std::vector<double> paints;
+    const std::vector<double> rebuilds =
+        typeAlternately(text, at, repetitions, [&](const QString &next, TextEdit edit) {
+            window.preview->setData(next, TextChange{TextChange::Kind::typed, edit});
+            idleTurns.push_back(
+                BenchSupport::millisecondsOf([] { QCoreApplication::processEvents(); }));
+            paints.push_back(BenchSupport::millisecondsOf([viewport] { viewport->repaint(); }));
+        });
+    KeystrokeParts parts;
+    parts.idleTurn = BenchSupport::median(idleTurns);
+    parts.paint = BenchSupport::median(paints);
+    parts.rebuild = BenchSupport::median(rebuilds) - parts.idleTurn - parts.paint;
+    parts.writeOnly = rendererKeystroke(text, repetitions, false);
+    if (fullLayout)
+        parts.writeFullLayout = rendererKeystroke(text, repetitions, true);
+    return parts;
+}
+
+void reportKeystrokeParts(const char *size, int bytes, bool fullLayout)
+{
+    const QByteArray prefix = QByteArray("preview_keystroke_parts_") + size;
+    if (!selected(prefix.constData()))
+        return;
+    const KeystrokeParts parts = keystrokeParts(RealisticPost::post(bytes), 21, fullLayout);
+    report((prefix + "_rebuild_ms").constData(), parts.rebuild, "ms");
+    report((prefix + "_idle_turn_ms").constData(), parts.idleTurn, "ms");
+    report((prefix + "_paint_ms").constData(), parts.paint, "ms");
+    report((prefix + "_write_only_ms").constData(), parts.writeOnly, "ms");
+    if (fullLayout)
+        report((prefix + "_write_full_layout_ms").constData(), parts.writeFullLayout, "ms");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -252,12 +356,20 @@ int main(int argc, char **argv)
         if (selected(name))
             report(name, work(), "ms");
     };
+    // Measured when asked for by name or by a long run: Qt takes a minute or two over them.
+    const auto measureLong = [&measure](const char *name, const std::function<double()> &work) {
+        if (BenchSupport::longRunsWanted() || !chosenFigures.isEmpty())
+            measure(name, work);
+    };
     measure("preview_keystroke_10KB_ms", [] { return keystroke(RealisticPost::post(10'000), 41); });
     double keystroke100 = 0;
     measure("preview_keystroke_100KB_ms",
             [&] { return keystroke100 = keystroke(RealisticPost::post(100'000), 41); });
     measure("preview_keystroke_1MB_ms",
             [] { return keystroke(RealisticPost::post(1'000'000), 21); });
+    reportKeystrokeParts("100KB", 100'000, true);
+    reportKeystrokeParts("1MB", 1'000'000, true);
+    reportKeystrokeParts("10MB", 10'000'000, false);
     if (selected("recording_keystroke_1MB")) {
         const std::vector<double> places = recordingKeystroke(1'000'000, 201);
         report("recording_keystroke_1MB_top_us", places[0], "us");
@@ -270,15 +382,17 @@ int main(int argc, char **argv)
             [] { return firstRender(RealisticPost::post(100'000)); });
     measure("preview_first_render_1MB_ms",
             [] { return firstRender(RealisticPost::post(1'000'000)); });
+    measure("preview_first_render_10MB_ms",
+            [] { return firstRender(RealisticPost::post(10'000'000)); });
 
     measure("qt_setmarkdown_detached_10KB_ms", [] { return qtDetached(10'000, 9); });
     measure("qt_setmarkdown_detached_100KB_ms", [] { return qtDetached(100'000, 5); });
-    measure("qt_setmarkdown_detached_1MB_ms", [] { return qtDetached(1'000'000, 3); });
+    measureLong("qt_setmarkdown_detached_1MB_ms", [] { return qtDetached(1'000'000, 3); });
     measure("qt_setmarkdown_attached_10KB_ms", [] { return qtAttached(10'000, 9); });
     double attached100 = 0;
     measure("qt_setmarkdown_attached_100KB_ms",
             [&] { return attached100 = qtAttached(100'000, 3); });
-    measure("qt_setmarkdown_attached_1MB_ms", [] { return qtAttached(1'000'000, 1); });
+    measureLong("qt_setmarkdown_attached_1MB_ms", [] { return qtAttached(1'000'000, 1); });
     if (keystroke100 > 0 && attached100 > 0)
         report("preview_vs_qt_attached_100KB_ratio", keystroke100 / attached100, "x");
 

@@ -1,5 +1,5 @@
-// Memory over a long editing session: many keystrokes into the preview of a 100 KB post and of a
-// 1 MB draft, and how much the process grows meanwhile.
+// Memory over a long editing session: many keystrokes into the preview of a 100 KB post, of a
+// 1 MB draft and of a 10 MB one, and how much the process grows meanwhile.
 #include "bench_support.h"
 #include "preview/markdown_view.h"
 #include "preview/preview_pane.h"
@@ -77,5 +77,8 @@ int main(int argc, char *argv[])
     const auto [warm1MB, end1MB] = typeInto(post(1024 * 1024), 20000);
     BenchSupport::report("rss_1MB_after_20000_keystrokes_mb", end1MB, "MB");
     BenchSupport::report("rss_1MB_growth_20000_keystrokes_mb", end1MB - warm1MB, "MB");
+    const auto [warm10MB, end10MB] = typeInto(post(10 * 1024 * 1024), 5000);
+    BenchSupport::report("rss_10MB_after_5000_keystrokes_mb", end10MB, "MB");
+    BenchSupport::report("rss_10MB_growth_5000_keystrokes_mb", end10MB - warm10MB, "MB");
     return 0;
 }

@@ -93,7 +93,7 @@ void startRepeatedly(const char *self, int runs, const QProcessEnvironment &extr
         QElapsedTimer timer;
         timer.start();
         child.start(QString::fromLocal8Bit(self), {});
-        while (child.waitForReadyRead(10000)) {
+        while (child.waitForReadyRead(60000)) {
             const QByteArray line = child.readLine();
             if (line.startsWith("FRAME ")) {
                 times.push_back(timer.nsecsElapsed() / 1e6);
@@ -105,11 +105,11 @@ void startRepeatedly(const char *self, int runs, const QProcessEnvironment &extr
     }
 }
 
-// A draft of about 1 MB in sections, as a long post.
-QString sectionedDraft()
+// A draft of about `characters` characters in sections, as a long post.
+QString sectionedDraft(int characters)
 {
     QString draft;
-    for (int i = 0; draft.size() < 1024 * 1024; ++i) {
+    for (int i = 0; draft.size() < characters; ++i) {
         draft += QStringLiteral("## Section %1\n\nA paragraph of the restored draft with *words* "
                                 "and `code`, long enough to wrap once or twice in the preview "
                                 "pane of the window.\n\n```\nint value%1 = %1;\n```\n\n")
@@ -134,9 +134,9 @@ void writeDraftSettings(const QString &configHome, const QString &draft)
         file.write(QJsonDocument(QJsonObject{{QStringLiteral("kest_tmp"), draft}}).toJson());
 }
 
-// Starts the app with `draft` restored and reports the time to the first frame (or to the
-// first frame of the filled preview) under `name`, and the memory then under `memoryName`.
-void reportStartWithDraft(const char *self, const QString &draft, bool waitForPreview,
+// Starts the app `runs` times with `draft` restored and reports the time to the first frame (or
+// to the first frame of the filled preview) under `name`, and the memory then under `memoryName`.
+void reportStartWithDraft(const char *self, const QString &draft, int runs, bool waitForPreview,
                           const char *name, const char *memoryName)
 {
     // The app finds its settings where it always looks: under XDG_CONFIG_HOME.
@@ -148,7 +148,7 @@ void reportStartWithDraft(const char *self, const QString &draft, bool waitForPr
         withDraft.insert(QStringLiteral("KEST_BENCH_WAIT_FOR_PREVIEW"), QStringLiteral("1"));
     std::vector<double> times;
     std::vector<double> memory;
-    startRepeatedly(self, 7, withDraft, times, memory);
+    startRepeatedly(self, runs, withDraft, times, memory);
     BenchSupport::report(name, BenchSupport::median(times), "ms");
     if (memoryName)
         BenchSupport::report(memoryName, BenchSupport::median(memory), "MB");
@@ -166,9 +166,11 @@ int runParent(const char *self)
     BenchSupport::report("startup_first_frame_ms", BenchSupport::median(times), "ms");
     BenchSupport::report("startup_rss_mb", BenchSupport::median(memory), "MB");
 
-    reportStartWithDraft(self, sectionedDraft(), true, "startup_first_frame_1MB_draft_ms",
-                         "startup_rss_1MB_draft_mb");
-    reportStartWithDraft(self, singleParagraphDraft(), false,
+    reportStartWithDraft(self, sectionedDraft(1024 * 1024), 7, true,
+                         "startup_first_frame_1MB_draft_ms", "startup_rss_1MB_draft_mb");
+    reportStartWithDraft(self, sectionedDraft(10 * 1024 * 1024), 3, true,
+                         "startup_first_frame_10MB_draft_ms", "startup_rss_10MB_draft_mb");
+    reportStartWithDraft(self, singleParagraphDraft(), 7, false,
                          "startup_first_frame_3MB_paragraph_draft_ms", nullptr);
     return 0;
 }

@@ -20,6 +20,13 @@ inline void useOffscreenPlatformUnlessSet()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// Figures that take minutes (Qt's own import of a long post, long editing sessions) are measured
+// only when asked for: `./bench.sh --long` sets this.
+inline bool longRunsWanted()
+{
+    return qEnvironmentVariableIsSet("KEST_BENCH_LONG");
+}
+
 inline double median(std::vector<double> samples)
 {
     if (samples.empty())
