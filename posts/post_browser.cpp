@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -211,11 +212,6 @@ void PostBrowser::placeColumnEdge()
 {
     const int total = m_splitter->width() - m_splitter->handleWidth();
     m_splitter->setSizes({m_columnWidth, std::max(0, total - m_columnWidth)});
-}
-
-bool PostBrowser::isIndexed() const
-{
-    return !m_listing && !m_indexer->isBusy();
 }
 
 void PostBrowser::requestOpen(int index)

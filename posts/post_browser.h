@@ -38,8 +38,6 @@ public:
     [[nodiscard]] QSplitter *splitter() const { return m_splitter; }
     [[nodiscard]] const QStringList &fileNames() const { return m_fileNames; }
     [[nodiscard]] const QString &content() const { return m_content; }
-    // Whether every listed post is in the index, as far as it could be read.
-    [[nodiscard]] bool isIndexed() const;
 
     [[nodiscard]] QAction *editAction() const { return m_edit; }
     [[nodiscard]] QAction *newAction() const { return m_new; }

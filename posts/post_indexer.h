@@ -19,7 +19,6 @@ public:
     // Brings the index in line with `posts` of `folder`; a call while a pass runs is taken up by
     // one more pass after it.
     void update(const QString &folder, const QList<PostFile::Entry> &posts);
-    [[nodiscard]] bool isBusy() const { return m_running; }
 
 signals:
     // The summaries of `posts` are new in the index.
