@@ -147,9 +147,9 @@ void indexAndSearch()
             [&] { return indexedAt >= 0; }));
         indexTimes.push_back(indexedAt);
         titled = titled && allRowsHaveTitles(*view);
-        // A word no post holds: every text is searched to its end.
-        const QString queries[] = {QStringLiteral("zq"), QStringLiteral("zqx"),
-                                   QStringLiteral("zqxj"), QStringLiteral("解析器")};
+        // Words no post holds, none holding the one before: every text is searched to its end.
+        const QString queries[] = {QStringLiteral("zq"), QStringLiteral("qz"),
+                                   QStringLiteral("xjz"), QStringLiteral("解析器")};
         for (const QString &query : queries)
             searchTimes.push_back(
                 BenchSupport::millisecondsOf([&] { view->searchField()->setText(query); }));

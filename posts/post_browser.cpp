@@ -357,9 +357,14 @@ void PostBrowser::showRow(int row)
 
 void PostBrowser::filter()
 {
-    m_foldedQuery = PostSummary::fold(m_search->text().trimmed());
-    for (int row = 0; row < m_posts.size(); ++row)
-        showRow(row);
+    const QString previous =
+        std::exchange(m_foldedQuery, PostSummary::fold(m_search->text().trimmed()));
+    // A query that holds the last one finds only among the rows that one found.
+    const bool narrowing = !previous.isEmpty() && m_foldedQuery.contains(previous);
+    for (int row = 0; row < m_posts.size(); ++row) {
+        if (!narrowing || !m_list->isRowHidden(row))
+            showRow(row);
+    }
 }
 
 void PostBrowser::chooseOrder(int order)

@@ -22,6 +22,21 @@ QString excerpt(const QString &text, qsizetype at)
     return shown;
 }
 
+// Where `needle` first occurs in `text`, or -1. Qt's own search hashes every position for a short
+// needle; looking for its first character is vectorised, and in a folded blog text most
+// characters are not it, so a keystroke searches the whole blog at memory speed.
+qsizetype firstOccurrence(QStringView text, QStringView needle)
+{
+    const QChar first = needle.front();
+    const QStringView rest = needle.sliced(1);
+    for (qsizetype at = text.indexOf(first); at >= 0 && at + needle.size() <= text.size();
+         at = text.indexOf(first, at + 1)) {
+        if (text.sliced(at + 1, rest.size()) == rest)
+            return at;
+    }
+    return -1;
+}
+
 } // namespace
 
 PostSummary PostIndex::read(const QString &folder, const PostFile::Entry &post)
@@ -63,7 +78,7 @@ const PostSummary *PostIndex::find(const PostFile::Entry &post) const
 std::optional<QString> PostIndex::match(const PostFile::Entry &post,
                                         const QString &foldedQuery) const
 {
-    if (PostSummary::fold(post.name).contains(foldedQuery))
+    if (foldedQuery.isEmpty() || PostSummary::fold(post.name).contains(foldedQuery))
         return QString();
     const PostSummary *summary = find(post);
     if (!summary)
@@ -72,7 +87,7 @@ std::optional<QString> PostIndex::match(const PostFile::Entry &post,
         return QStringLiteral("标题：") + summary->title;
     if (summary->foldedTags.contains(foldedQuery))
         return QStringLiteral("标签：") + summary->tags;
-    const qsizetype at = summary->foldedText.indexOf(foldedQuery);
+    const qsizetype at = firstOccurrence(summary->foldedText, foldedQuery);
     if (at < 0)
         return std::nullopt;
     return QStringLiteral("正文：") + excerpt(summary->text, at);

@@ -462,7 +462,9 @@ void TestPostBrowser::searchNarrowsTheRows()
                "---\ntitle: Cake\ndate: 2023-06-06\ntags: food\n---\nFirst the flour, then sugar "
                "and butter, stirred for a long time until the batter is smooth."}});
     browser.openAndWaitForIndex();
-    browser.view->searchField()->insert(query);
+    // Typed a character at a time, each query narrowing the last.
+    for (qsizetype typed = 1; typed <= query.size(); ++typed)
+        browser.view->searchField()->setText(query.first(typed));
     QCOMPARE(shownRows(*browser.view), rows);
     browser.view->searchField()->clear();
     QCOMPARE(shownRows(*browser.view).size(), 3);
