@@ -190,7 +190,12 @@ PostFile::Post PostFile::read(const QString &folder, const Entry &post)
     if (info.st_size > maxPostBytes)
         fail(QStringLiteral("文章过大（%1 MB）").arg(info.st_size >> 20));
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(file.read(maxPostBytes + 1));
+    // Qt takes a buffer of the size asked for: asking for what the file holds keeps reading a
+    // small post cheap. A file that grew since is read on, up to the limit.
+    QByteArray bytes = file.read(info.st_size + 1);
+    if (bytes.size() > info.st_size)
+        bytes += file.read(maxPostBytes + 1 - bytes.size());
+    QString text = decoder.decode(bytes);
     if (decoder.hasError())
         fail(QStringLiteral("不是有效的 UTF-8 文本"));
     const LineEndings lineEndings = lineEndingsOf(text);
