@@ -8,6 +8,7 @@
 #include "base/settings_store.h"
 #include "editor/editor_pane.h"
 #include "editor/find_bar.h"
+#include "posts/new_post_template.h"
 #include "posts/post_browser.h"
 #include "posts/post_opener.h"
 #include "posts/post_saver.h"
@@ -105,8 +106,7 @@ void App::setUpCommands()
                         [this, type, level] { runCommand(type, level); });
         }
     }
-    connect(m_commands->newPost(), &QAction::triggered, this,
-            [this] { runCommand(EditorAction::clean, 1); });
+    connect(m_commands->newPost(), &QAction::triggered, this, &App::startNewPost);
     connect(m_commands->find(), &QAction::triggered, this,
             [this] { editor()->findBar()->open(false); });
     connect(m_commands->replace(), &QAction::triggered, this,
@@ -183,7 +183,36 @@ void App::openBrowser()
                     m_pages->pop();
                 });
     });
+    connect(browser, &PostBrowser::newPostRequested, this, [this] {
+        m_pages->pop();
+        startNewPost();
+    });
+    connect(browser, &PostBrowser::postDeleted, this, &App::forgetDeletedPost);
     openPage(browser);
+}
+
+// A new post starts from the template as one undoable change; like clean, it belongs to no post,
+// so the next save asks for a name.
+void App::startNewPost()
+{
+    SettingsStore::obtain(this, [this](SettingsStore &store) {
+        const NewPostTemplate::NewPost post = NewPostTemplate::expand(
+            store.value(NewPostTemplate::settingsKey).value_or(NewPostTemplate::defaultText()),
+            QDateTime::currentDateTime());
+        if (post.cut)
+            Toast::show(this, QStringLiteral("新文章模板过长，只用了前 64 KB"));
+        workspace()->holder().setValue({post.text, TextSelection::collapsed(post.caret), {}});
+        workspace()->session().forget();
+        editor()->setFocus();
+    });
+}
+
+// The text stays in the editor, unsaved: a save writes it anew under a name of the user's choice.
+void App::forgetDeletedPost(const QString &folder, const QString &fileName)
+{
+    const std::optional<OpenPost> &open = workspace()->session().post();
+    if (open && open->folder == folder && open->fileName == fileName)
+        workspace()->session().forget();
 }
 
 void App::openPage(QWidget *page)

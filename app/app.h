@@ -48,6 +48,8 @@ private:
     void runInEditor(EditorAction type, int headingLevel);
     void saveFile();
     void openBrowser();
+    void startNewPost();
+    void forgetDeletedPost(const QString &folder, const QString &fileName);
     void openPage(QWidget *page);
     void showWorkspace();
 

@@ -3,14 +3,17 @@
 #include "app/editor_styling_row.h"
 #include "base/report_unhandled.h"
 #include "base/settings_store.h"
+#include "posts/new_post_template.h"
 #include "ui/app_bar.h"
 #include "ui/icons.h"
 #include "ui/line_field.h"
 #include "ui/page_stack.h"
+#include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,7 +24,8 @@ const QString pathKey = QStringLiteral("kest_path");
 SettingsPage::SettingsPage(QWidget *parent)
     : QWidget(parent), m_pathHolder(new TextHolder(this)),
       m_field(new LineField(m_pathHolder, this)),
-      m_save(new QPushButton(QStringLiteral("保存"), this))
+      m_save(new QPushButton(QStringLiteral("保存"), this)), m_templateHolder(new TextHolder(this)),
+      m_templateField(new TextField(m_templateHolder, this))
 {
     m_field->setObjectName(QStringLiteral("path_field"));
     m_field->setLabel(QStringLiteral("博客文档地址"));
@@ -41,6 +45,7 @@ SettingsPage::SettingsPage(QWidget *parent)
     auto *content = new QVBoxLayout;
     content->setContentsMargins(8, 8, 8, 8);
     content->addWidget(m_field);
+    content->addWidget(templateRow());
     content->addWidget(m_save, 0, Qt::AlignHCenter);
     content->addWidget(new EditorStylingRow(this));
 
@@ -54,11 +59,28 @@ SettingsPage::SettingsPage(QWidget *parent)
     loadPath();
 }
 
+// The text a new post starts with: "{{date}}" stands for the moment it is made.
+QWidget *SettingsPage::templateRow()
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 0);
+    auto *label = new QLabel(QStringLiteral("新文章模板"), row);
+    label->setToolTip(QStringLiteral("{{date}} 换成新建时的日期和时间"));
+    m_templateField->setObjectName(QStringLiteral("template_field"));
+    m_templateField->setFixedHeight(140);
+    layout->addWidget(label);
+    layout->addWidget(m_templateField);
+    return row;
+}
+
 void SettingsPage::loadPath()
 {
     SettingsStore::obtain(this, [this](SettingsStore &store) {
         if (const auto path = store.value(pathKey))
             m_pathHolder->setText(*path);
+        m_templateHolder->setText(
+            store.value(NewPostTemplate::settingsKey).value_or(NewPostTemplate::defaultText()));
     });
 }
 
@@ -74,6 +96,7 @@ void SettingsPage::savePath()
             return;
         }
         store.setValue(pathKey, path);
+        store.setValue(NewPostTemplate::settingsKey, m_templateHolder->text());
         if (PageStack *stack = PageStack::of(this))
             stack->pop();
     });

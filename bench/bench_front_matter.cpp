@@ -1,6 +1,7 @@
 // Front-matter detection on blocks built to be expensive: 10,000 keys (a block that closes beyond
 // the lines it may take), 150 keys (three times as many as are kept), a value line or a list of a
-// megabyte. Detection reads only the first lines of a post and caps what it keeps.
+// megabyte, aliases that would expand a billion times, 10,000 nesting levels. Detection reads only
+// the first lines of a post, hands the parsers only a bounded block and caps what it keeps.
 
 #include "bench_support.h"
 #include "markdown/front_matter.h"
@@ -57,6 +58,19 @@ int main()
                          microsecondsToDetect(QStringLiteral("+++\ntags = [") +
                                                   QStringLiteral("'tag', ").repeated(140000) +
                                                   QStringLiteral("]\n+++\n") + body,
+                                              21),
+                         "us");
+    QString laughs = QStringLiteral("---\na0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n");
+    for (int level = 1; level < 10; ++level)
+        laughs += QStringLiteral("a%1: &a%1 [%2]\n")
+                      .arg(level)
+                      .arg(QStringLiteral("*a%1,").arg(level - 1).repeated(9).chopped(1));
+    BenchSupport::report("front_matter_billion_laughs_us",
+                         microsecondsToDetect(laughs + QStringLiteral("---\n") + body, 21), "us");
+    BenchSupport::report("front_matter_10000_levels_us",
+                         microsecondsToDetect(QStringLiteral("---\na: ") + QString(10000, u'[') +
+                                                  QString(10000, u']') + QStringLiteral("\n---\n") +
+                                                  body,
                                               21),
                          "us");
     return 0;

@@ -3,8 +3,10 @@
 #include "base/atomic_file.h"
 #include "base/file_failure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -64,10 +66,17 @@ PostFile::Stamp stampOf(const struct stat &info)
     return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
-bool isRegularFile(const QByteArray &path)
+std::optional<PostFile::Stamp> stampAt(const QByteArray &path)
 {
     struct stat info;
-    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return stampOf(info);
+}
+
+bool isRegularFile(const QByteArray &path)
+{
+    return stampAt(path).has_value();
 }
 
 } // namespace
@@ -95,10 +104,12 @@ QString PostFile::path(const QString &folder, const QString &fileName)
 
 std::optional<PostFile::Stamp> PostFile::stamp(const QString &path)
 {
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    return stampOf(info);
+    return stampAt(QFile::encodeName(path));
+}
+
+std::optional<PostFile::Stamp> PostFile::stamp(const QString &folder, const Entry &post)
+{
+    return stampAt(rawPath(folder, post.rawName));
 }
 
 std::optional<QString> PostFile::folderProblem(const QString &folder)
@@ -147,6 +158,20 @@ QList<PostFile::Entry> PostFile::listPosts(const QString &folder)
     return posts;
 }
 
+void PostFile::moveToTrash(const QString &folder, const Entry &post)
+{
+    // Qt falls back to the trash in the user's data folder; where it cannot make that one, it
+    // moves the file into "files" of the working folder and calls that the trash. So the trash is
+    // made first, and without it nothing moves.
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          QStringLiteral("/Trash");
+    if (!QDir().mkpath(trash + QStringLiteral("/files")) ||
+        !QDir().mkpath(trash + QStringLiteral("/info")))
+        fail(QStringLiteral("回收站不可用"));
+    if (!QFile::moveToTrash(QFile::decodeName(rawPath(folder, post.rawName))))
+        fail(QStringLiteral("回收站不可用"));
+}
+
 PostFile::Post PostFile::read(const QString &folder, const Entry &post)
 {
     // Not blocking: a pipe put where a post was must not hold the reader for ever.
@@ -165,7 +190,12 @@ PostFile::Post PostFile::read(const QString &folder, const Entry &post)
     if (info.st_size > maxPostBytes)
         fail(QStringLiteral("文章过大（%1 MB）").arg(info.st_size >> 20));
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(file.read(maxPostBytes + 1));
+    // Qt takes a buffer of the size asked for: asking for what the file holds keeps reading a
+    // small post cheap. A file that grew since is read on, up to the limit.
+    QByteArray bytes = file.read(info.st_size + 1);
+    if (bytes.size() > info.st_size)
+        bytes += file.read(maxPostBytes + 1 - bytes.size());
+    QString text = decoder.decode(bytes);
     if (decoder.hasError())
         fail(QStringLiteral("不是有效的 UTF-8 文本"));
     const LineEndings lineEndings = lineEndingsOf(text);

@@ -52,9 +52,16 @@ struct Entry {
     friend bool operator==(const Entry &, const Entry &) = default;
 };
 
+// The stamp of `post` inside `folder`; nothing when it is no regular file (links followed).
+[[nodiscard]] std::optional<Stamp> stamp(const QString &folder, const Entry &post);
+
 // The regular files directly inside `folder` (links followed), greatest shown name first by
 // UTF-16 code units. Throws std::runtime_error when the folder cannot be listed.
 [[nodiscard]] QList<Entry> listPosts(const QString &folder);
+
+// Moves `post` of `folder` into the desktop's trash. Throws std::runtime_error, in the words the
+// user sees, when there is no trash to take it; the file then stays where it is.
+void moveToTrash(const QString &folder, const Entry &post);
 
 // A post as read: its whole text with LF line breaks, the stamp of the file it came from and how
 // that file ends its lines.

@@ -246,6 +246,7 @@ void TestInstall::packageDependsOnWhatTheAppLoads_data()
 {
     QTest::addColumn<QString>("package");
     QTest::newRow("linked Qt libraries, found by dpkg-shlibdeps") << "libqt6widgets6";
+    QTest::newRow("the front matter's YAML parser, found by dpkg-shlibdeps") << "libyaml-cpp0.7";
     QTest::newRow("the SVG icon engine and image plugin") << "libqt6svg6";
     QTest::newRow("the preview's other image formats") << "qt6-image-formats-plugins";
     QTest::newRow("Qt's Chinese texts") << "qt6-translations-l10n";

@@ -1,12 +1,20 @@
 #include "file_system_fixtures.h"
 #include "posts/post_browser.h"
+#include "posts/post_row_delegate.h"
 #include "preview/preview_pane.h"
 #include "test_fixtures.h"
+#include "ui/alert_dialog.h"
 #include "ui/app_bar.h"
+#include "ui/toast.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QSaveFile>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -30,6 +38,28 @@ QStringList listed(const PostBrowser &view)
     return names;
 }
 
+// The rows a search leaves shown, each as "name: second line".
+QStringList shownRows(const PostBrowser &view)
+{
+    QStringList rows;
+    for (int row = 0; row < view.list()->count(); ++row) {
+        if (!view.list()->isRowHidden(row))
+            rows << view.list()->item(row)->text() + QStringLiteral(": ") +
+                        view.list()->item(row)->data(PostRowDelegate::lineRole).toString();
+    }
+    return rows;
+}
+
+void setModified(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+// Posts given as name and content.
+using Posts = QList<QPair<QString, QByteArray>>;
+
 // A blog folder with the posts of `names`, each holding "# <name>", and the browser opened on it.
 struct Browser {
     QTemporaryDir blog;
@@ -47,11 +77,23 @@ struct Browser {
         view->resize(900, 600);
         view->show();
     }
+    explicit Browser(const Posts &posts)
+    {
+        for (const auto &[name, content] : posts)
+            writeFile(blog.filePath(name), content);
+        SettingsStore::instance().setValue(pathKey, blog.path());
+    }
     void openAndWaitForList()
     {
         open();
         QSignalSpy shown(view.get(), &PostBrowser::listShown);
         QVERIFY(shown.wait(5000));
+    }
+    void openAndWaitForIndex()
+    {
+        open();
+        QSignalSpy indexed(view.get(), &PostBrowser::indexed);
+        QVERIFY(indexed.wait(5000));
     }
     void tap(int row)
     {
@@ -85,6 +127,18 @@ private slots:
     void postWithAMalformedNameIsListedAndShown();
     void postsThatCannotBeShownNeverBlock_data();
     void postsThatCannotBeShownNeverBlock();
+    void rowsSayWhatThePostIs_data();
+    void rowsSayWhatThePostIs();
+    void indexSkipsWhatItCannotRead();
+    void indexFollowsRewrittenPosts();
+    void searchNarrowsTheRows_data();
+    void searchNarrowsTheRows();
+    void searchKeyGoesToTheSearchField();
+    void ordersAreChosenAndRemembered_data();
+    void ordersAreChosenAndRemembered();
+    void columnWidthIsRemembered();
+    void deleteMovesThePostToTheTrash();
+    void deleteWithoutATrashKeepsThePost();
 };
 
 void TestPostBrowser::withoutFolderTheListStaysEmpty()
@@ -303,6 +357,240 @@ void TestPostBrowser::postsThatCannotBeShownNeverBlock()
     }
     browser.tap(0);
     QTRY_COMPARE(browser.view->content(), shown);
+}
+
+void TestPostBrowser::rowsSayWhatThePostIs_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("YAML front matter")
+        << QByteArray("---\ntitle: \"Parsers: a tour\"\ndate: 2024-05-01 10:00:00\n"
+                      "tags: [rust, 解析]\n---\n# Heading\n")
+        << QStringLiteral("Parsers: a tour · 2024-05-01 · rust, 解析");
+    QTest::newRow("TOML front matter, categories for tags")
+        << QByteArray("+++\ntitle = 'TOML'\ndate = 2023-01-09T08:00:00Z\n"
+                      "categories = ['a', 'b']\n+++\n")
+        << QStringLiteral("TOML · 2023-01-09 · a, b");
+    QTest::newRow("no front matter: first heading, the file's date")
+        << QByteArray("Intro\n\n```\n# not a heading\n```\n## The title ##\n")
+        << QStringLiteral("The title · 2025-03-02");
+    QTest::newRow("unparsable front matter: the heading after it")
+        << QByteArray("---\ntitle: [open\n---\n# After\n") << QStringLiteral("After · 2025-03-02");
+    QTest::newRow("nothing but text") << QByteArray("just text") << QStringLiteral("2025-03-02");
+}
+
+void TestPostBrowser::rowsSayWhatThePostIs()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, line);
+    Browser browser(Posts{{QStringLiteral("post.md"), content}});
+    setModified(browser.blog.filePath(QStringLiteral("post.md")),
+                QDateTime(QDate(2025, 3, 2), QTime(12, 0)));
+    browser.openAndWaitForIndex();
+    const QListWidgetItem *item = browser.view->list()->item(0);
+    QCOMPARE(item->text(), QStringLiteral("post.md"));
+    QCOMPARE(item->data(PostRowDelegate::lineRole).toString(), line);
+    QCOMPARE(item->toolTip(), line);
+}
+
+// A post that cannot be read is named on standard error and left out; one past the size limit is
+// known by its name and date.
+void TestPostBrowser::indexSkipsWhatItCannotRead()
+{
+    Browser browser(Posts{{QStringLiteral("good.md"), "# Good"},
+                          {QStringLiteral("legacy.md"), "\xce\xd2\xb5\xc4"}});
+    const QString large = browser.blog.filePath(QStringLiteral("large.md"));
+    {
+        QFile file(large);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(20) << 20)); // sparse
+    }
+    setModified(large, QDateTime(QDate(2025, 3, 2), QTime(12, 0)));
+    StderrCapture errors;
+    browser.openAndWaitForIndex();
+    QCOMPARE(shownRows(*browser.view),
+             QStringList({"legacy.md: ", "large.md: 2025-03-02",
+                          "good.md: Good · " + QDate::currentDate().toString(Qt::ISODate)}));
+    QCOMPARE(errors.text().count(u'\n'), 1);
+    QVERIFY(
+        errors.text().contains(QStringLiteral("cannot index legacy.md: 不是有效的 UTF-8 文本")));
+}
+
+void TestPostBrowser::indexFollowsRewrittenPosts()
+{
+    Browser browser(Posts{{QStringLiteral("a.md"), "# Old title"}});
+    browser.openAndWaitForIndex();
+    QSaveFile rewrite(browser.blog.filePath(QStringLiteral("a.md")));
+    QVERIFY(rewrite.open(QIODevice::WriteOnly));
+    rewrite.write("---\ntitle: New title\ndate: 2020-02-02\n---\n");
+    QVERIFY(rewrite.commit());
+    QTRY_COMPARE(shownRows(*browser.view), QStringList({"a.md: New title · 2020-02-02"}));
+}
+
+void TestPostBrowser::searchNarrowsTheRows_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("nothing typed: every row")
+        << QString()
+        << QStringList{"rust.md: Parsers · 2024-05-01 · Rust, 编译器",
+                       "notes.md: Notes · 2024-01-01", "cake.md: Cake · 2023-06-06 · food"};
+    QTest::newRow("name") << QStringLiteral("NOTES") << QStringList{"notes.md: Notes · 2024-01-01"};
+    QTest::newRow("title, any case")
+        << QStringLiteral("parsers") << QStringList{"rust.md: 标题：Parsers"};
+    QTest::newRow("tag") << QStringLiteral("food") << QStringList{"cake.md: 标签：food"};
+    QTest::newRow("Chinese tag") << QStringLiteral("编译")
+                                 << QStringList{"rust.md: 标签：Rust, 编译器"};
+    QTest::newRow("whole text, with an excerpt")
+        << QStringLiteral("SUGAR")
+        << QStringList{
+               "cake.md: 正文：…flour, then sugar and butter, stirred for a long time until…"};
+    QTest::newRow("Chinese in the text")
+        << QStringLiteral("语法树") << QStringList{"rust.md: 正文：这是一个关于语法树的句子。"};
+    QTest::newRow("nowhere") << QStringLiteral("zebra") << QStringList{};
+}
+
+void TestPostBrowser::searchNarrowsTheRows()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, rows);
+    Browser browser(
+        Posts{{QStringLiteral("rust.md"), "---\ntitle: Parsers\ndate: 2024-05-01\ntags: [Rust, "
+                                          "编译器]\n---\n这是一个关于语法树的句子。"},
+              {QStringLiteral("notes.md"), "---\ndate: 2024-01-01\n---\n# Notes\n"},
+              {QStringLiteral("cake.md"),
+               "---\ntitle: Cake\ndate: 2023-06-06\ntags: food\n---\nFirst the flour, then sugar "
+               "and butter, stirred for a long time until the batter is smooth."}});
+    browser.openAndWaitForIndex();
+    // Typed a character at a time, each query narrowing the last.
+    for (qsizetype typed = 1; typed <= query.size(); ++typed)
+        browser.view->searchField()->setText(query.first(typed));
+    QCOMPARE(shownRows(*browser.view), rows);
+    browser.view->searchField()->clear();
+    QCOMPARE(shownRows(*browser.view).size(), 3);
+}
+
+void TestPostBrowser::searchKeyGoesToTheSearchField()
+{
+    Browser browser({QStringLiteral("a.md")});
+    browser.openAndWaitForList();
+    QCOMPARE(browser.view->searchField()->placeholderText(), QStringLiteral("搜索文章"));
+    browser.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(browser.view.get()));
+    browser.view->list()->setFocus();
+    QTest::keyClick(browser.view->list(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(browser.view->searchField()->hasFocus());
+}
+
+void TestPostBrowser::ordersAreChosenAndRemembered_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("chooserText");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("by name, greatest first")
+        << 0 << QStringLiteral("按名称") << QStringList{"c.md", "b.md", "a.md"};
+    QTest::newRow("by date, newest first")
+        << 1 << QStringLiteral("按日期") << QStringList{"a.md", "c.md", "b.md"};
+    QTest::newRow("by modification, newest first")
+        << 2 << QStringLiteral("按修改时间") << QStringList{"b.md", "a.md", "c.md"};
+}
+
+void TestPostBrowser::ordersAreChosenAndRemembered()
+{
+    QFETCH(int, order);
+    QFETCH(QString, chooserText);
+    QFETCH(QStringList, names);
+    // Dates: a newest, then c (by its file), then b; files: b newest, then a, then c.
+    Browser browser(Posts{{QStringLiteral("a.md"), "---\ndate: 2024-12-01\n---\n"},
+                          {QStringLiteral("b.md"), "---\ndate: 2020-01-01\n---\n"},
+                          {QStringLiteral("c.md"), "no date"}});
+    setModified(browser.blog.filePath(QStringLiteral("a.md")), QDateTime(QDate(2022, 1, 1), {}));
+    setModified(browser.blog.filePath(QStringLiteral("b.md")), QDateTime(QDate(2023, 1, 1), {}));
+    setModified(browser.blog.filePath(QStringLiteral("c.md")), QDateTime(QDate(2021, 1, 1), {}));
+    SettingsStore::instance().setValue(QStringLiteral("kest_browser_order"),
+                                       QStringLiteral("date"));
+    browser.openAndWaitForIndex();
+    QCOMPARE(browser.view->orderChooser()->currentText(), QStringLiteral("按日期"));
+    browser.view->orderChooser()->setCurrentIndex(order);
+    QCOMPARE(browser.view->orderChooser()->currentText(), chooserText);
+    QCOMPARE(listed(*browser.view), names);
+    const QStringList stored{"name", "date", "modified"};
+    QTRY_COMPARE(SettingsStore::instance().value(QStringLiteral("kest_browser_order")),
+                 stored.at(order));
+
+    browser.view.reset();
+    browser.openAndWaitForIndex();
+    QCOMPARE(browser.view->orderChooser()->currentIndex(), order);
+    QCOMPARE(listed(*browser.view), names);
+}
+
+void TestPostBrowser::columnWidthIsRemembered()
+{
+    Browser browser({QStringLiteral("a.md")});
+    SettingsStore::instance().setValue(QStringLiteral("kest_browser_width"), QString());
+    browser.openAndWaitForList();
+    QCOMPARE(browser.view->list()->width(), 200);
+    QSplitterHandle *edge = browser.view->splitter()->handle(1);
+    const QPoint grip = edge->rect().center();
+    QTest::mousePress(edge, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(edge, grip + QPoint(80, 0));
+    QTest::mouseRelease(edge, Qt::LeftButton, {}, grip + QPoint(80, 0));
+    const int dragged = browser.view->list()->width();
+    QVERIFY2(dragged > 270, qPrintable(QString::number(dragged)));
+    QTRY_COMPARE(SettingsStore::instance().value(QStringLiteral("kest_browser_width")),
+                 QString::number(dragged));
+
+    browser.view.reset();
+    browser.openAndWaitForList();
+    QCOMPARE(browser.view->list()->width(), dragged);
+}
+
+void TestPostBrowser::deleteMovesThePostToTheTrash()
+{
+    QTemporaryDir home;
+    // The trash is made where there is none yet.
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    Browser browser({QStringLiteral("a.md"), QStringLiteral("b.md")});
+    browser.openAndWaitForList();
+    QVERIFY(!browser.view->deleteAction()->isEnabled());
+    browser.tap(1); // a.md
+    QSignalSpy deleted(browser.view.get(), &PostBrowser::postDeleted);
+    browser.view->deleteAction()->trigger();
+    auto *dialog = browser.view->findChild<AlertDialog *>(QStringLiteral("delete_post_dialog"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("确定删除「a.md」？"));
+    const QPointer<AlertDialog> cancelled = dialog;
+    dialog->choose(0); // "取消"
+    QTRY_VERIFY(cancelled.isNull());
+    QVERIFY(QFile::exists(browser.blog.filePath(QStringLiteral("a.md"))));
+
+    browser.view->deleteAction()->trigger();
+    dialog = browser.view->findChild<AlertDialog *>(QStringLiteral("delete_post_dialog"));
+    dialog->choose(1); // "删除"
+    QVERIFY(deleted.wait(5000));
+    QCOMPARE(deleted.first(), (QVariantList{browser.blog.path(), QStringLiteral("a.md")}));
+    QVERIFY(!QFile::exists(browser.blog.filePath(QStringLiteral("a.md"))));
+    QVERIFY(QFile::exists(home.filePath(QStringLiteral("data/Trash/files/a.md"))));
+    QTRY_COMPARE(listed(*browser.view), QStringList({"b.md"}));
+    qunsetenv("XDG_DATA_HOME");
+}
+
+void TestPostBrowser::deleteWithoutATrashKeepsThePost()
+{
+    QTemporaryDir home;
+    writeFile(home.filePath(QStringLiteral("file")), "not a folder");
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("file/data")).toUtf8());
+    Browser browser({QStringLiteral("a.md")});
+    browser.openAndWaitForList();
+    auto *toast = new Toast(browser.view.get());
+    browser.tap(0);
+    QSignalSpy deleted(browser.view.get(), &PostBrowser::postDeleted);
+    browser.view->deleteAction()->trigger();
+    browser.view->findChild<AlertDialog *>(QStringLiteral("delete_post_dialog"))->choose(1);
+    QTRY_COMPARE(toast->text(), QStringLiteral("回收站不可用，「a.md」未删除"));
+    QVERIFY(deleted.isEmpty());
+    QVERIFY(QFile::exists(browser.blog.filePath(QStringLiteral("a.md"))));
+    qunsetenv("XDG_DATA_HOME");
 }
 
 QTEST_MAIN(TestPostBrowser)

@@ -9,6 +9,7 @@
 #include "posts/post_session.h"
 #include "test_fixtures.h"
 #include "ui/alert_dialog.h"
+#include "ui/app_bar.h"
 #include "ui/line_field.h"
 #include "ui/page_stack.h"
 #include "ui/text_field.h"
@@ -21,7 +22,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -40,6 +43,28 @@ QByteArray contentOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Whether `text` is `expected` with a local date and time ("2026-12-15 19:30:00") for each
+// "<date>" in it.
+bool withDates(const QString &text, const QString &expected)
+{
+    const QStringList pieces = expected.split(QStringLiteral("<date>"));
+    const qsizetype dateLength = 19;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            const QString date = text.mid(at, dateLength);
+            if (!QDateTime::fromString(date, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+                return false;
+            at += dateLength;
+        }
+        if (QStringView(text).sliced(std::min(at, text.size())).left(pieces.at(i).size()) !=
+            pieces.at(i))
+            return false;
+        at += pieces.at(i).size();
+    }
+    return at == text.size();
 }
 
 // The app's window over a blog folder, driven as a user would.
@@ -143,8 +168,13 @@ private slots:
     void unreadablePostIsNotOpened_data();
     void unreadablePostIsNotOpened();
     void restartStillKnowsThePost();
+    // Runs before any test stores a template.
+    void newPostStartsFromTheTemplate_data();
+    void newPostStartsFromTheTemplate();
     void cleanAndNewPostForgetThePost_data();
     void cleanAndNewPostForgetThePost();
+    void browserStartsANewPost();
+    void deletedOpenPostIsForgotten();
     void removedPostIsWrittenAnewUnderItsName();
     void anotherBlogFolderForgetsThePost();
     void rememberedPostIsNeverTakenAsAPath_data();
@@ -428,6 +458,47 @@ void TestPostOpener::restartStillKnowsThePost()
     QCOMPARE(contentOf(post(QStringLiteral("b.md"))), QByteArray("x# Post b"));
 }
 
+void TestPostOpener::newPostStartsFromTheTemplate_data()
+{
+    QTest::addColumn<QString>("stored");   // null: none stored
+    QTest::addColumn<QString>("expected"); // <date> stands for the local date and time
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("none stored: front matter, caret after the title")
+        << QString() << QStringLiteral("---\ntitle: \ndate: <date>\ntags: []\n---\n\n") << 11
+        << QString();
+    QTest::newRow("slug and unclosed braces stay as typed")
+        << QStringLiteral("# {{slug}}\n{{date\ntitle:x {{")
+        << QStringLiteral("# {{slug}}\n{{date\ntitle:x {{") << 24 << QString();
+    QTest::newRow("every date, caret at the end without a title")
+        << QStringLiteral("{{date}}|{{date}}") << QStringLiteral("<date>|<date>") << 39
+        << QString();
+    QTest::newRow("a template of 1 MB is cut")
+        << QString(1 << 20, u'x') << QString(64 * 1024, u'x') << 64 * 1024
+        << QStringLiteral("新文章模板过长，只用了前 64 KB");
+}
+
+void TestPostOpener::newPostStartsFromTheTemplate()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QFETCH(int, caret);
+    QFETCH(QString, toast);
+    if (!stored.isNull())
+        SettingsStore::instance().setValue(QStringLiteral("kest_template"), stored);
+    AppUnderTest app(m_blog->path());
+    app.type(QStringLiteral("old"));
+    app.window.toast()->setText(QString());
+    QTest::keyClick(app.workspace()->editor()->textField(), Qt::Key_N, Qt::ControlModifier);
+    QTRY_VERIFY2(withDates(app.text(), expected), qPrintable(app.text().left(80)));
+    QCOMPARE(app.holder().selection(), TextSelection::collapsed(caret));
+    QCOMPARE(app.window.toast()->text(), toast);
+    QVERIFY(app.status().startsWith(QStringLiteral("新草稿")));
+    // One undo step brings the old text back.
+    QTest::keyClick(app.workspace()->editor()->textField(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(app.text(), QStringLiteral("old"));
+}
+
 void TestPostOpener::cleanAndNewPostForgetThePost_data()
 {
     QTest::addColumn<bool>("byNewPost");
@@ -442,11 +513,13 @@ void TestPostOpener::cleanAndNewPostForgetThePost()
     app.type(QStringLiteral("old"));
     app.save(QStringLiteral("old"));
     app.expectSaved();
+    // An empty template starts an empty post.
+    SettingsStore::instance().setValue(QStringLiteral("kest_template"), QString());
     if (byNewPost)
         QTest::keyClick(app.workspace()->editor()->textField(), Qt::Key_N, Qt::ControlModifier);
     else
         app.window.commands()->action(EditorAction::clean)->trigger();
-    QCOMPARE(app.text(), QString());
+    QTRY_COMPARE(app.text(), QString());
     QVERIFY(app.status().startsWith(QStringLiteral("新草稿")));
     // Undo brings the text back as one step.
     QTest::keyClick(app.workspace()->editor()->textField(), Qt::Key_Z, Qt::ControlModifier);
@@ -454,6 +527,43 @@ void TestPostOpener::cleanAndNewPostForgetThePost()
     app.window.commands()->action(EditorAction::save)->trigger();
     QCOMPARE(app.dialog(QStringLiteral("save_dialog"))->findChild<QLineEdit *>()->text(),
              QString());
+}
+
+void TestPostOpener::browserStartsANewPost()
+{
+    SettingsStore::instance().setValue(QStringLiteral("kest_template"), QStringLiteral("title: "));
+    writeFile(post(QStringLiteral("a.md")), "# a");
+    AppUnderTest app(m_blog->path());
+    PostBrowser *browser = app.openBrowser();
+    QCOMPARE(browser->newAction()->text(), QStringLiteral("新建"));
+    browser->list()->setFocus();
+    QTest::keyClick(browser->list(), Qt::Key_N, Qt::ControlModifier);
+    QTRY_COMPARE(app.window.pageStack()->depth(), 1);
+    QTRY_COMPARE(app.text(), QStringLiteral("title: "));
+
+    app.openBrowser()->newAction()->trigger();
+    QTRY_COMPARE(app.window.pageStack()->depth(), 1);
+}
+
+void TestPostOpener::deletedOpenPostIsForgotten()
+{
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    AppUnderTest app(m_blog->path());
+    app.type(QStringLiteral("text"));
+    app.save(QStringLiteral("gone"));
+    app.expectSaved();
+    PostBrowser *browser = app.openBrowser();
+    browser->list()->setCurrentRow(0);
+    browser->deleteAction()->trigger();
+    AppUnderTest::press(app.dialog(QStringLiteral("delete_post_dialog")), QStringLiteral("删除"));
+    QTRY_VERIFY(!app.workspace()->session().post());
+    QVERIFY(!QFile::exists(post(QStringLiteral("gone.md"))));
+    QTest::mouseClick(browser->findChild<AppBar *>()->backButton(), Qt::LeftButton);
+    QTRY_COMPARE(app.window.pageStack()->depth(), 1);
+    QVERIFY(app.status().startsWith(QStringLiteral("新草稿  ·  未保存")));
+    QCOMPARE(app.text(), QStringLiteral("text"));
+    qunsetenv("XDG_DATA_HOME");
 }
 
 void TestPostOpener::removedPostIsWrittenAnewUnderItsName()

@@ -616,7 +616,7 @@ private slots:
         QTest::newRow("TOML") << "+++\ntitle = \"Hello\"\ndraft = true\n+++\n" + body
                               << QStringList{"title", "Hello", "draft", "true"} << body;
         QTest::newRow("an image in it is not rewritten")
-            << "---\ncover: ![c](http://h/c.png)\n---\n" + body
+            << "---\ncover: \"![c](http://h/c.png)\"\n---\n" + body
             << QStringList{"cover", "![c](http://h/c.png)"} << body;
     }
 

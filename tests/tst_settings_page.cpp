@@ -3,6 +3,7 @@
 #include "ui/app_bar.h"
 #include "ui/line_field.h"
 #include "ui/page_stack.h"
+#include "ui/text_field.h"
 #include "ui/toast.h"
 
 #include <QCheckBox>
@@ -48,6 +49,7 @@ private slots:
     void backArrowStoresNothing();
     void storedPathReplacesTextTypedBeforeLoading();
     void editorStylingIsOnUntilCleared();
+    void templateIsShownAndStoredWithThePath();
 };
 
 void TestSettingsPage::firstUseShowsLabelThenStoresAndCloses()
@@ -157,6 +159,25 @@ void TestSettingsPage::editorStylingIsOnUntilCleared()
     QTRY_VERIFY(!row->isChecked());
     row->click();
     QTRY_COMPARE(SettingsStore::instance().value(stylingKey), QStringLiteral("true"));
+}
+
+// Runs after the others: none of them stores a template.
+void TestSettingsPage::templateIsShownAndStoredWithThePath()
+{
+    OpenedConfig config;
+    TextField *field = config.view->templateField();
+    QTRY_COMPARE(field->toPlainText(),
+                 QStringLiteral("---\ntitle: \ndate: {{date}}\ntags: []\n---\n\n"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("# {{date}}"));
+    QTest::keyClicks(config.edit(), QStringLiteral("/blog"));
+    QTest::mouseClick(config.view->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(config.view.isNull());
+    QCOMPARE(SettingsStore::instance().value(QStringLiteral("kest_template")),
+             QStringLiteral("# {{date}}"));
+
+    OpenedConfig again;
+    QTRY_COMPARE(again.view->templateField()->toPlainText(), QStringLiteral("# {{date}}"));
 }
 
 QTEST_MAIN(TestSettingsPage)

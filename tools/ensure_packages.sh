@@ -6,7 +6,8 @@ set -euo pipefail
 KEST_PACKAGES=(
     g++ cmake ninja-build pkgconf
     qt6-base-dev libgl-dev qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n
-    libmd4c-dev fonts-material-design-icons-iconfont fonts-noto-cjk
+    libmd4c-dev libyaml-cpp-dev libtomlplusplus-dev
+    fonts-material-design-icons-iconfont fonts-noto-cjk
     dpkg-dev file desktop-file-utils appstream
 )
 

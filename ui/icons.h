@@ -31,6 +31,7 @@ enum class Glyph : char16_t {
     search = 0xe8b6,
     keyboardArrowUp = 0xe316,
     keyboardArrowDown = 0xe313,
+    add = 0xe145,
 };
 
 // An icon that paints the glyph at whatever size and pixel ratio it is asked for, so it stays
