@@ -1,5 +1,9 @@
 #include "app/settings_page.h"
 
+#include "app/look_setting_row.h"
+#include "app/spell_settings_row.h"
+#include "editor/speller.h"
+
 #include "base/report_unhandled.h"
 #include "base/settings_store.h"
 #include "ui/app_bar.h"
@@ -41,6 +45,8 @@ SettingsPage::SettingsPage(QWidget *parent)
     content->setContentsMargins(8, 8, 8, 8);
     content->addWidget(m_field);
     content->addWidget(m_save, 0, Qt::AlignHCenter);
+    content->addWidget(new LookSettingRow(this));
+    content->addWidget(new SpellSettingsRow(Speller::languages(), this));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -3,10 +3,12 @@
 #include "base/line_breaks.h"
 #include "base/settings_store.h"
 #include "editor/editor_pane.h"
+#include "editor/spell_settings.h"
 #include "editor/status_line.h"
 #include "posts/post_session.h"
 #include "preview/preview_pane.h"
 #include "preview/scroll_sync.h"
+#include "ui/look_watcher.h"
 #include "ui/theme.h"
 
 #include <QVBoxLayout>
@@ -35,9 +37,14 @@ Workspace::Workspace(QWidget *parent)
     m_editor = new EditorPane(m_markdownText, Qt::LeftToRight, everyAction(), m_holder, this);
     connect(m_session, &PostSession::changed, m_status, &StatusLine::refresh);
     new ScrollSync(m_editor->textField(), m_preview);
+    followSpellSettings();
 
     m_previewArea->setObjectName(QStringLiteral("preview_area"));
-    m_preview->setLook(PreviewLook::light);
+    m_preview->setLook(previewLookForTheme());
+    connect(&LookWatcher::instance(), &LookWatcher::lookApplied, this, [this] {
+        if (m_preview->look() != previewLookForTheme())
+            m_preview->setLook(previewLookForTheme());
+    });
     auto *previewLayout = new QVBoxLayout(m_previewArea);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addWidget(m_preview, 0, Qt::AlignTop | Qt::AlignHCenter);
@@ -84,6 +91,18 @@ void Workspace::takeChange(const TextChange &change)
     m_markdownText = m_holder->text();
     m_preview->setData(m_markdownText, change);
     m_status->showText(m_markdownText, change.edit);
+}
+
+// The settings page changes the spelling settings while the editor is open: they apply at once.
+void Workspace::followSpellSettings()
+{
+    SettingsStore::obtain(this, [this](SettingsStore &store) {
+        SpellSettings::apply(store, *m_editor->spellChecker());
+        connect(&store, &SettingsStore::valueSet, this, [this, &store](const QString &key) {
+            if (SpellSettings::isSpellKey(key))
+                SpellSettings::apply(store, *m_editor->spellChecker());
+        });
+    });
 }
 
 void Workspace::saveDraft()

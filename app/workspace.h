@@ -43,6 +43,7 @@ private:
     void restoreDraft();
     void takeChange(const TextChange &change);
     void saveDraft();
+    void followSpellSettings();
 
     QString m_markdownText;
     TextHolder *m_holder;

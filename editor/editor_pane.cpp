@@ -4,6 +4,9 @@
 #include "base/report_unhandled.h"
 #include "editor/find_bar.h"
 #include "editor/heading_chooser.h"
+#include "editor/spell_checker.h"
+#include "editor/spell_underlines.h"
+#include "ui/look_watcher.h"
 #include "ui/scroll_row.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
@@ -21,7 +24,6 @@ namespace {
 constexpr int toolbarHeight = 44;
 constexpr int iconSize = 24;
 constexpr int entryPadding = 10;
-constexpr QRgb hintRgb = 0x7F3F3D56;
 
 } // namespace
 
@@ -46,6 +48,17 @@ EditorPane::EditorPane(const QString &initialText, Qt::LayoutDirection textDirec
     layout->addWidget(m_findBar);
     layout->addWidget(m_field, 1);
     setFocusProxy(m_field);
+}
+
+// The field lies on the canvas, its caret and hint in the look's colours.
+void EditorPane::takeLookColours()
+{
+    const Theme::Colours &colours = Theme::colours();
+    m_field->setCaretColor(QColor::fromRgba(colours.accent));
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(colours.hintText));
+    palette.setColor(QPalette::Base, QColor::fromRgba(colours.canvas));
+    m_field->setPalette(palette);
 }
 
 void EditorPane::rememberSelection()
@@ -168,12 +181,12 @@ void EditorPane::buildTextField(Qt::LayoutDirection textDirection)
     m_field->setPlaceholderText(QStringLiteral("请输入..."));
     m_field->setLayoutDirection(textDirection);
     m_field->setFrameShape(QFrame::NoFrame);
-    m_field->setCaretColor(QColor::fromRgba(Theme::primaryRgb));
     m_field->setCaretWidth(2);
     m_field->document()->setDocumentMargin(0);
     m_field->setInsets(QMargins(10, 15, 10, 15));
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(hintRgb));
-    palette.setColor(QPalette::Base, QColor::fromRgba(Theme::canvasRgb));
-    m_field->setPalette(palette);
+    takeLookColours();
+    connect(&LookWatcher::instance(), &LookWatcher::lookApplied, this,
+            &EditorPane::takeLookColours);
+    m_spellChecker = new SpellChecker(m_field);
+    new SpellUnderlines(m_field, m_spellChecker);
 }

@@ -14,6 +14,7 @@ class FindBar;
 class HeadingChooser;
 class QAction;
 class QToolButton;
+class SpellChecker;
 class TextField;
 
 // The left half of the workspace: the formatting toolbar above the text field. It edits the
@@ -46,6 +47,8 @@ public:
 
     [[nodiscard]] TextField *textField() const { return m_field; }
     [[nodiscard]] FindBar *findBar() const { return m_findBar; }
+    // Off until a speller is given.
+    [[nodiscard]] SpellChecker *spellChecker() const { return m_spellChecker; }
     // The last valid selection seen on the holder.
     [[nodiscard]] const TextSelection &lastSelection() const { return m_selection; }
 
@@ -53,6 +56,7 @@ signals:
     void commandRequested(EditorAction type);
 
 private:
+    void takeLookColours();
     void rememberSelection();
     void applyFormatting(EditorAction type, int headingLevel);
     void tapFromToolbar(EditorAction type, int headingLevel = 1);
@@ -65,6 +69,7 @@ private:
     TextSelection m_selection = TextSelection::collapsed(0);
     TextField *m_field = nullptr;
     FindBar *m_findBar = nullptr;
+    SpellChecker *m_spellChecker = nullptr;
     HeadingChooser *m_headingChooser = nullptr;
     QHash<EditorAction, QToolButton *> m_entries;
     CommandLookup m_commands;

@@ -1,5 +1,6 @@
 #include "editor/status_line.h"
 
+#include "ui/look_watcher.h"
 #include "ui/theme.h"
 
 StatusLine::StatusLine(StandingOf standingOf, QWidget *parent)
@@ -8,13 +9,20 @@ StatusLine::StatusLine(StandingOf standingOf, QWidget *parent)
     setObjectName(QStringLiteral("status_line"));
     setFixedHeight(height);
     setContentsMargins(10, 0, 10, 0);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(Theme::secondaryTextRgb));
-    setPalette(palette);
+    takeLookColours();
+    connect(&LookWatcher::instance(), &LookWatcher::lookApplied, this,
+            &StatusLine::takeLookColours);
     QFont font = this->font();
     font.setPixelSize(12);
     setFont(font);
     refresh();
+}
+
+void StatusLine::takeLookColours()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(Theme::colours().secondaryText));
+    setPalette(palette);
 }
 
 void StatusLine::showText(const QString &text, const std::optional<TextEdit> &edit)

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] static QString describe(const QString &postName, bool saved, qsizetype units);
 
 private:
+    void takeLookColours();
+
     StandingOf m_standingOf;
     RunningWordCount m_count;
     QString m_text;

@@ -61,7 +61,7 @@ private:
     // under the pointer is faintly shaded.
     static void paintState(QPainter *painter, const QStyleOptionViewItem &option)
     {
-        const QColor primary = QColor::fromRgba(Theme::primaryRgb);
+        const QColor primary = QColor::fromRgba(Theme::colours().accent);
         if (option.state & QStyle::State_Selected) {
             QColor tint = primary;
             tint.setAlpha(28);
@@ -69,7 +69,9 @@ private:
             painter->fillRect(QRect(option.rect.topLeft(), QSize(3, option.rect.height())),
                               primary);
         } else if (option.state & QStyle::State_MouseOver) {
-            painter->fillRect(option.rect, QColor(0, 0, 0, 12));
+            QColor shade = QColor::fromRgba(Theme::colours().bodyText);
+            shade.setAlpha(12);
+            painter->fillRect(option.rect, shade);
         }
     }
 };
@@ -122,7 +124,7 @@ PostBrowser::PostBrowser(QWidget *parent)
     setFocusProxy(m_list);
     connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, &PostBrowser::listFolder);
 
-    m_preview->setLook(PreviewLook::light);
+    m_preview->setLook(previewLookForTheme());
 
     m_edit->setObjectName(QStringLiteral("edit_post_action"));
     m_edit->setToolTip(QStringLiteral("编辑这篇文章 (Enter)"));

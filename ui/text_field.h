@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QMenu;
 class QTimer;
 class TextBinding;
 
@@ -46,6 +47,11 @@ public:
         qreal top;
     };
     [[nodiscard]] TopLine topLine() const;
+
+signals:
+    // The context menu for `position` (viewport coordinates) is about to show: a receiver may put
+    // entries of its own into `menu`.
+    void contextMenuAboutToShow(QMenu *menu, const QPoint &position);
 
 protected:
     bool event(QEvent *event) override;
