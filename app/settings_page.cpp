@@ -9,6 +9,7 @@
 #include "ui/app_bar.h"
 #include "ui/icons.h"
 #include "ui/line_field.h"
+#include "ui/look_watcher.h"
 #include "ui/page_stack.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
@@ -35,10 +36,9 @@ SettingsPage::SettingsPage(QWidget *parent)
     m_save->setObjectName(QStringLiteral("save_path_button"));
     m_save->setFlat(true);
     m_save->setCursor(Qt::PointingHandCursor);
-    m_save->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; padding: 8px 16px; border: none; }"
-                       "QPushButton:hover { background: rgba(103, 58, 183, 20); }")
-            .arg(QColor::fromRgba(Theme::primaryRgb).name()));
+    styleSaveButton();
+    connect(&LookWatcher::instance(), &LookWatcher::lookApplied, this,
+            &SettingsPage::styleSaveButton);
     connect(m_save, &QPushButton::clicked, this, &SettingsPage::savePath);
 
     auto *content = new QVBoxLayout;
@@ -56,6 +56,15 @@ SettingsPage::SettingsPage(QWidget *parent)
     layout->addStretch(1);
 
     loadPath();
+}
+
+// A flat button in the look's accent colour.
+void SettingsPage::styleSaveButton()
+{
+    m_save->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; padding: 8px 16px; border: none; }"
+                       "QPushButton:hover { background: rgba(103, 58, 183, 20); }")
+            .arg(QColor::fromRgba(Theme::colours().accent).name()));
 }
 
 void SettingsPage::loadPath()

@@ -19,6 +19,7 @@ public:
     [[nodiscard]] QPushButton *saveButton() const { return m_save; }
 
 private:
+    void styleSaveButton();
     void loadPath();
     void savePath();
 
