@@ -62,7 +62,7 @@ SpellChecker::SpellChecker(TextField *field)
 
 SpellChecker::~SpellChecker() = default;
 
-void SpellChecker::setSpeller(std::unique_ptr<Speller> speller)
+void SpellChecker::setSpeller(std::shared_ptr<Speller> speller)
 {
     m_speller = std::move(speller);
     m_blocks.clear();
@@ -70,7 +70,7 @@ void SpellChecker::setSpeller(std::unique_ptr<Speller> speller)
     m_uncheckedFrom = 0;
     m_allKnown = false;
     m_uncheckedCount = 0;
-    emit marksChanged();
+    emit marksChanged(0, m_field->document()->characterCount());
     scheduleCheck();
 }
 
@@ -252,7 +252,8 @@ bool SpellChecker::recheckAroundEdit(const QTextBlock &block, int position, int 
     std::sort(marks.begin(), marks.end(),
               [](const WordRange &a, const WordRange &b) { return a.start < b.start; });
     m_markCount += marks.size() - known->misspelt.size();
-    m_marksMoved = true;
+    if (marks != known->misspelt)
+        noteMovedMarks(block);
     known->misspelt = std::move(marks);
     known->textHash = 0;
     tellOfMovedMarks();
@@ -284,7 +285,8 @@ void SpellChecker::forgetBlock(const QTextBlock &block, LineState start)
         ++m_uncheckedCount;
     BlockMarks &marks = known == m_blocks.end() ? m_blocks[block.fragmentIndex()] : *known;
     m_markCount -= marks.misspelt.size();
-    m_marksMoved = m_marksMoved || !marks.misspelt.isEmpty();
+    if (!marks.misspelt.isEmpty())
+        noteMovedMarks(block);
     const QString text = block.text();
     marks = {start, SpellScanner::stateAfter(text, start), false, {}, qHash(text)};
 }
@@ -344,10 +346,17 @@ void SpellChecker::runCheckTurn()
 
 void SpellChecker::tellOfMovedMarks()
 {
-    if (!m_marksMoved)
+    if (m_movedFrom > m_movedTo)
         return;
-    m_marksMoved = false;
-    emit marksChanged();
+    const int from = std::exchange(m_movedFrom, std::numeric_limits<int>::max());
+    const int to = std::exchange(m_movedTo, -1);
+    emit marksChanged(from, to);
+}
+
+void SpellChecker::noteMovedMarks(const QTextBlock &block)
+{
+    m_movedFrom = qMin(m_movedFrom, block.position());
+    m_movedTo = qMax(m_movedTo, block.position() + block.length());
 }
 
 void SpellChecker::checkVisibleBlocks()
@@ -398,7 +407,8 @@ bool SpellChecker::checkBlock(const QTextBlock &block)
             misspelt.append(range);
     }
     m_markCount += misspelt.size() - marks.misspelt.size();
-    m_marksMoved = m_marksMoved || misspelt != marks.misspelt;
+    if (misspelt != marks.misspelt)
+        noteMovedMarks(block);
     marks.misspelt = std::move(misspelt);
     marks.plain = SpellScanner::isPlainProse(text);
     if (!marks.checked)

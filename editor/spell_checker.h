@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTextBlock>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -36,7 +37,7 @@ public:
     ~SpellChecker() override;
 
     // Checks with `speller` from now on; nothing turns checking off and drops every mark.
-    void setSpeller(std::unique_ptr<Speller> speller);
+    void setSpeller(std::shared_ptr<Speller> speller);
     [[nodiscard]] bool isOn() const { return m_speller != nullptr; }
     [[nodiscard]] Speller *speller() const { return m_speller.get(); }
 
@@ -58,8 +59,9 @@ public:
     void ignore(const QString &word);
 
 signals:
-    // Marks appeared or went; the underlines are drawn again.
-    void marksChanged();
+    // Marks appeared, went or moved between document positions `from` and `to`; the underlines
+    // there are drawn again.
+    void marksChanged(int from, int to);
 
 private:
     struct BlockMarks {
@@ -82,6 +84,7 @@ private:
     void scheduleCheck();
     void runCheckTurn();
     void tellOfMovedMarks();
+    void noteMovedMarks(const QTextBlock &block);
     void checkVisibleBlocks();
     void checkFollowingBlocks(qint64 budgetNanoseconds);
     bool checkBlock(const QTextBlock &block);
@@ -90,7 +93,7 @@ private:
     void turnOffAfter(const QString &failure);
 
     QPointer<TextField> m_field;
-    std::unique_ptr<Speller> m_speller;
+    std::shared_ptr<Speller> m_speller;
     // By the block's place in the document's block map, which stays the block's while it lives.
     QHash<int, BlockMarks> m_blocks;
     qsizetype m_markCount = 0;
@@ -99,7 +102,9 @@ private:
     // Whether every block of the text has its entry (the blocks are known to the end).
     bool m_allKnown = false;
     qsizetype m_uncheckedCount = 0;
-    // Marks appeared, went or moved since the underlines were last told.
-    bool m_marksMoved = false;
+    // Where marks appeared, went or moved since the underlines were last told; empty when from >
+    // to.
+    int m_movedFrom = std::numeric_limits<int>::max();
+    int m_movedTo = -1;
     QTimer *m_turn;
 };

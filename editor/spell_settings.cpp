@@ -1,11 +1,14 @@
 #include "editor/spell_settings.h"
 
+#include "base/background_task.h"
 #include "base/report_unhandled.h"
 #include "base/settings_store.h"
 #include "editor/spell_checker.h"
 #include "editor/speller.h"
 
 #include <QRegularExpression>
+
+#include <stdexcept>
 
 namespace {
 
@@ -50,9 +53,23 @@ void SpellSettings::apply(const SettingsStore &store, SpellChecker &checker)
     const QString wanted = language(store.value(languageKey));
     if (checker.speller() && checker.speller()->language() == wanted)
         return;
-    QString failure;
-    std::unique_ptr<Speller> speller = Speller::open(wanted, failure);
-    if (!speller)
-        reportUnhandled(failure);
-    checker.setSpeller(std::move(speller));
+    checker.setSpeller(nullptr);
+    BackgroundTask::run<std::shared_ptr<Speller>>(
+        &checker,
+        [wanted] {
+            QString failure;
+            std::shared_ptr<Speller> speller = Speller::open(wanted, failure);
+            if (!speller)
+                throw std::runtime_error(failure.toStdString());
+            return speller;
+        },
+        [&store, &checker,
+         wanted](const BackgroundTask::Outcome<std::shared_ptr<Speller>> &opened) {
+            if (!isEnabled(store.value(enabledKey)) || language(store.value(languageKey)) != wanted)
+                return;
+            if (opened.result)
+                checker.setSpeller(*opened.result);
+            else
+                reportUnhandled(opened.failure);
+        });
 }

@@ -21,8 +21,9 @@ inline const QString defaultLanguage = QStringLiteral("en_US");
 [[nodiscard]] QString storedValue(bool enabled);
 [[nodiscard]] bool isSpellKey(const QString &key);
 
-// Turns `checker` on in the stored language, or off. A language without a dictionary turns it off
-// with one line on standard error.
+// Turns `checker` off at once, or on in the stored language once its dictionary is loaded, off the
+// UI thread. A language without a dictionary leaves it off with one line on standard error. A
+// dictionary that arrives after the settings changed again is dropped.
 void apply(const SettingsStore &store, SpellChecker &checker);
 
 } // namespace SpellSettings

@@ -13,6 +13,8 @@ namespace {
 
 constexpr qreal waveLength = 4;
 constexpr qreal waveHeight = 1.5;
+// Below a line's box the wave may reach this far.
+constexpr int waveRoom = 4;
 
 } // namespace
 
@@ -25,7 +27,7 @@ SpellUnderlines::SpellUnderlines(TextField *field, SpellChecker *checker)
     setFocusPolicy(Qt::NoFocus);
     // A sibling of the viewport, not its child: the viewport moves its children when it scrolls.
     field->viewport()->installEventFilter(this);
-    connect(checker, &SpellChecker::marksChanged, this, qOverload<>(&QWidget::update));
+    connect(checker, &SpellChecker::marksChanged, this, &SpellUnderlines::updateBetween);
     // What the field paints again, the marks over it are painted again with.
     connect(field, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
         if (dy != 0)
@@ -48,6 +50,25 @@ void SpellUnderlines::followViewport()
 {
     setGeometry(m_field->viewport()->geometry());
     raise();
+}
+
+// Only the lines shown between the two positions are painted again, with the text under them.
+void SpellUnderlines::updateBetween(int from, int to)
+{
+    const QList<QTextBlock> shown = m_checker->visibleBlocks();
+    if (shown.isEmpty())
+        return;
+    const int firstShown = shown.first().position();
+    const int lastShown = shown.last().position() + shown.last().length() - 1;
+    if (to < firstShown || from > lastShown)
+        return;
+    QTextCursor start(shown.first());
+    start.setPosition(qMax(from, firstShown));
+    QTextCursor end(start);
+    end.setPosition(qMin(to, lastShown));
+    const int top = qMax(0, m_field->cursorRect(start).top());
+    const int bottom = qMin(height(), m_field->cursorRect(end).bottom() + waveRoom);
+    update(QRect(0, top, width(), bottom - top + 1));
 }
 
 void SpellUnderlines::paintEvent(QPaintEvent *)

@@ -25,6 +25,7 @@ protected:
 
 private:
     void followViewport();
+    void updateBetween(int from, int to);
     void drawBlock(QPainter &painter, const QTextBlock &block);
     static void drawWave(QPainter &painter, qreal left, qreal right, qreal y);
 

@@ -11,8 +11,9 @@ struct str_enchant_broker;
 struct str_enchant_dict;
 
 // One language's dictionary, through Enchant: the same backends and the same personal word list
-// as the user's other programs. Used on one thread only, the one that opened it: Enchant's
-// dictionaries do not promise to be shared between threads.
+// as the user's other programs. Used by one thread at a time: Enchant's dictionaries do not promise
+// to be shared between threads. (The app opens one on a pool thread, since loading a dictionary
+// takes a tenth of a second, and from then on uses it on the UI thread alone.)
 class Speller
 {
 public:

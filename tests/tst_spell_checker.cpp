@@ -311,7 +311,7 @@ void TestSpellChecker::faultsTurnCheckingOff()
     {
         StderrCapture errors;
         SpellSettings::apply(store, *checked.checker);
-        QCOMPARE(errors.text().count(u'\n'), 1);
+        QTRY_COMPARE(errors.text().count(u'\n'), 1);
     }
     qputenv("ENCHANT_CONFIG_DIR", wordListFolder().path().toLocal8Bit());
     QVERIFY(!checked.checker->isOn());
