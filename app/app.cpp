@@ -46,6 +46,7 @@ App::App(QWidget *parent) : QWidget(parent)
     setUpCommands();
     reportUnsavedDrafts();
     reportUnreadableSettings();
+    followStoredLook();
     // Typing goes into the text from the first key on.
     editor()->setFocus();
 }
@@ -83,6 +84,21 @@ void App::reportUnreadableSettings()
         if (const auto keptAs = store.takeUnreadableFileKeptAs())
             Toast::show(this, QStringLiteral("设置文件无法读取，已另存为：") +
                                   QDir::toNativeSeparators(*keptAs));
+    });
+}
+
+// The settings page changes the look while the app runs: every window takes it at once.
+void App::followStoredLook()
+{
+    SettingsStore::obtain(this, [this](SettingsStore &store) {
+        const auto applyStored = [&store] {
+            Theme::apply(*qApp, Theme::lookFromStored(store.value(Theme::lookKey)));
+        };
+        applyStored();
+        connect(&store, &SettingsStore::valueSet, this, [applyStored](const QString &key) {
+            if (key == Theme::lookKey)
+                applyStored();
+        });
     });
 }
 

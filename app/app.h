@@ -44,6 +44,7 @@ private:
     void setUpCommands();
     void reportUnsavedDrafts();
     void reportUnreadableSettings();
+    void followStoredLook();
     void runCommand(EditorAction type, int headingLevel);
     void runInEditor(EditorAction type, int headingLevel);
     void saveFile();

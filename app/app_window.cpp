@@ -10,10 +10,8 @@ AppWindow::AppWindow(QWidget *parent)
 {
     // Child widgets are clipped to their parent, which gives the hard-edged cut for free.
     m_surface->setObjectName(QStringLiteral("home_surface"));
+    // The palette's window colour is the look's canvas.
     m_surface->setAutoFillBackground(true);
-    QPalette palette = m_surface->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(Theme::canvasRgb));
-    m_surface->setPalette(palette);
     auto *layout = new QVBoxLayout(m_surface);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);

@@ -1,12 +1,17 @@
 #include "app/settings_page.h"
 
 #include "app/editor_styling_row.h"
+#include "app/look_setting_row.h"
+#include "app/spell_settings_row.h"
+#include "editor/speller.h"
+
 #include "base/report_unhandled.h"
 #include "base/settings_store.h"
 #include "posts/new_post_template.h"
 #include "ui/app_bar.h"
 #include "ui/icons.h"
 #include "ui/line_field.h"
+#include "ui/look_watcher.h"
 #include "ui/page_stack.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
@@ -36,10 +41,9 @@ SettingsPage::SettingsPage(QWidget *parent)
     m_save->setObjectName(QStringLiteral("save_path_button"));
     m_save->setFlat(true);
     m_save->setCursor(Qt::PointingHandCursor);
-    m_save->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; padding: 8px 16px; border: none; }"
-                       "QPushButton:hover { background: rgba(103, 58, 183, 20); }")
-            .arg(QColor::fromRgba(Theme::primaryRgb).name()));
+    styleSaveButton();
+    connect(&LookWatcher::instance(), &LookWatcher::lookApplied, this,
+            &SettingsPage::styleSaveButton);
     connect(m_save, &QPushButton::clicked, this, &SettingsPage::savePath);
 
     auto *content = new QVBoxLayout;
@@ -48,6 +52,8 @@ SettingsPage::SettingsPage(QWidget *parent)
     content->addWidget(templateRow());
     content->addWidget(m_save, 0, Qt::AlignHCenter);
     content->addWidget(new EditorStylingRow(this));
+    content->addWidget(new LookSettingRow(this));
+    content->addWidget(new SpellSettingsRow(Speller::languages(), this));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -72,6 +78,15 @@ QWidget *SettingsPage::templateRow()
     layout->addWidget(label);
     layout->addWidget(m_templateField);
     return row;
+}
+
+// A flat button in the look's accent colour.
+void SettingsPage::styleSaveButton()
+{
+    m_save->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; padding: 8px 16px; border: none; }"
+                       "QPushButton:hover { background: rgba(103, 58, 183, 20); }")
+            .arg(QColor::fromRgba(Theme::colours().accent).name()));
 }
 
 void SettingsPage::loadPath()

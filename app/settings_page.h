@@ -23,6 +23,7 @@ public:
 
 private:
     QWidget *templateRow();
+    void styleSaveButton();
     void loadPath();
     void savePath();
 

@@ -5,10 +5,12 @@
 #include "base/settings_store.h"
 #include "editor/editor_pane.h"
 #include "editor/editor_styler.h"
+#include "editor/spell_settings.h"
 #include "editor/status_line.h"
 #include "posts/post_session.h"
 #include "preview/preview_pane.h"
 #include "preview/scroll_sync.h"
+#include "ui/look_watcher.h"
 #include "ui/theme.h"
 
 #include <QVBoxLayout>
@@ -38,10 +40,20 @@ Workspace::Workspace(QWidget *parent)
     connect(m_session, &PostSession::changed, m_status, &StatusLine::refresh);
     new ScrollSync(m_editor->textField(), m_preview);
     connect(m_status, &StatusLine::outlineRequested, m_editor, &EditorPane::showOutline);
-    followStylingSetting();
+    followSetting([](const QString &key) { return key == EditorStylingRow::key(); },
+                  [this](SettingsStore &store) {
+                      m_editor->styler()->setEnabled(EditorStylingRow::isOn(store));
+                  });
+    followSetting(&SpellSettings::isSpellKey, [this](SettingsStore &store) {
+        SpellSettings::apply(store, *m_editor->spellChecker());
+    });
 
     m_previewArea->setObjectName(QStringLiteral("preview_area"));
-    m_preview->setLook(PreviewLook::light);
+    m_preview->setLook(previewLookForTheme());
+    connect(&LookWatcher::instance(), &LookWatcher::lookApplied, this, [this] {
+        if (m_preview->look() != previewLookForTheme())
+            m_preview->setLook(previewLookForTheme());
+    });
     auto *previewLayout = new QVBoxLayout(m_previewArea);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addWidget(m_preview, 0, Qt::AlignTop | Qt::AlignHCenter);
@@ -90,14 +102,17 @@ void Workspace::takeChange(const TextChange &change)
     m_status->showText(m_markdownText, change.edit);
 }
 
-void Workspace::followStylingSetting()
+// The settings page changes these settings while the editor is open: they apply at once.
+void Workspace::followSetting(const std::function<bool(const QString &)> &concerns,
+                              const std::function<void(SettingsStore &)> &apply)
 {
-    SettingsStore::obtain(this, [this](SettingsStore &store) {
-        m_editor->styler()->setEnabled(EditorStylingRow::isOn(store));
-        connect(&store, &SettingsStore::valueSet, this, [this, &store](const QString &key) {
-            if (key == EditorStylingRow::key())
-                m_editor->styler()->setEnabled(EditorStylingRow::isOn(store));
-        });
+    SettingsStore::obtain(this, [this, concerns, apply](SettingsStore &store) {
+        apply(store);
+        connect(&store, &SettingsStore::valueSet, this,
+                [concerns, apply, &store](const QString &key) {
+                    if (concerns(key))
+                        apply(store);
+                });
     });
 }
 

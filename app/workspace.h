@@ -6,9 +6,12 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class EditorPane;
 class PreviewPane;
 class PostSession;
+class SettingsStore;
 
 // The editing workspace: the editor on the left with the status line under it, a 1 px line, the
 // preview on the right. It owns the text being edited and keeps it as a draft under `kest_tmp`,
@@ -41,8 +44,9 @@ protected:
 private:
     [[nodiscard]] StatusLine::Standing standingOf(const QString &text) const;
     void restoreDraft();
-    // The editor's styling is on or off as the settings say, from now on.
-    void followStylingSetting();
+    // Applies the settings `concerns` picks now and whenever one of them changes.
+    void followSetting(const std::function<bool(const QString &)> &concerns,
+                       const std::function<void(SettingsStore &)> &apply);
     void takeChange(const TextChange &change);
     void saveDraft();
 

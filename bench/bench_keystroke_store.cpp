@@ -158,6 +158,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTemporaryDir settingsDir;
     SettingsStore::useFile(settingsDir.filePath(QStringLiteral("settings.json")));
+    // The workspace checks spelling; Enchant's word lists stay out of the user's.
+    qputenv("ENCHANT_CONFIG_DIR", settingsDir.filePath(QStringLiteral("enchant")).toLocal8Bit());
     SettingsStore &store = SettingsStore::instance();
 
     // The workspace's wiring: its listener stores the draft before the editor's listener.
@@ -189,8 +191,13 @@ int main(int argc, char *argv[])
     }
     BenchSupport::report("keystroke_store_1MB_ms", BenchSupport::median(samples), "ms");
     const QString draft100KB = draftOf(100 * 1024);
-    const double workspace100KB = typedIntoWorkspace(draft100KB, draft100KB.size() / 2);
-    BenchSupport::report("keystroke_workspace_100KB_ms", workspace100KB, "ms");
+    BenchSupport::report("keystroke_workspace_100KB_ms",
+                         typedIntoWorkspace(draft100KB, draft100KB.size() / 2), "ms");
+    // The same keys with spelling turned off: what the spell checker adds to a key.
+    store.setValue(QStringLiteral("kest_spell"), QStringLiteral("false"));
+    BenchSupport::report("keystroke_workspace_100KB_without_spelling_ms",
+                         typedIntoWorkspace(draft100KB, draft100KB.size() / 2), "ms");
+    store.setValue(QStringLiteral("kest_spell"), QStringLiteral("true"));
     const QString draft1MB = draftOf(1024 * 1024);
     const double workspace1MB = typedIntoWorkspace(draft1MB, draft1MB.size() / 2);
     BenchSupport::report("keystroke_workspace_1MB_ms", workspace1MB, "ms");

@@ -6,7 +6,10 @@
 #include "editor/find_bar.h"
 #include "editor/heading_chooser.h"
 #include "editor/outline_popup.h"
+#include "editor/spell_checker.h"
+#include "editor/spell_underlines.h"
 #include "markdown/outline.h"
+#include "ui/look_watcher.h"
 #include "ui/scroll_row.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
@@ -24,7 +27,6 @@ namespace {
 constexpr int toolbarHeight = 44;
 constexpr int iconSize = 24;
 constexpr int entryPadding = 10;
-constexpr QRgb hintRgb = 0x7F3F3D56;
 
 } // namespace
 
@@ -72,6 +74,19 @@ void EditorPane::jumpToHeading(qsizetype offset)
     m_holder->setSelection(TextSelection::collapsed(caret));
     m_field->setFocus();
     m_field->ensureCursorVisible();
+}
+
+// The field lies on the canvas, its caret, hint and Markdown styles in the look's colours.
+void EditorPane::takeLookColours()
+{
+    const Theme::Colours &colours = Theme::colours();
+    m_field->setCaretColor(QColor::fromRgba(colours.accent));
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(colours.hintText));
+    palette.setColor(QPalette::Base, QColor::fromRgba(colours.canvas));
+    m_field->setPalette(palette);
+    if (m_styler)
+        m_styler->setColors(EditorStyleColors::fromPalette(Theme::palette(Theme::look())));
 }
 
 void EditorPane::rememberSelection()
@@ -194,13 +209,14 @@ void EditorPane::buildTextField(Qt::LayoutDirection textDirection)
     m_field->setPlaceholderText(QStringLiteral("请输入..."));
     m_field->setLayoutDirection(textDirection);
     m_field->setFrameShape(QFrame::NoFrame);
-    m_field->setCaretColor(QColor::fromRgba(Theme::primaryRgb));
     m_field->setCaretWidth(2);
     m_field->document()->setDocumentMargin(0);
     m_field->setInsets(QMargins(10, 15, 10, 15));
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(hintRgb));
-    palette.setColor(QPalette::Base, QColor::fromRgba(Theme::canvasRgb));
-    m_field->setPalette(palette);
-    m_styler = new EditorStyler(m_field, EditorStyleColors::fromPalette(palette));
+    takeLookColours();
+    connect(&LookWatcher::instance(), &LookWatcher::lookApplied, this,
+            &EditorPane::takeLookColours);
+    m_styler =
+        new EditorStyler(m_field, EditorStyleColors::fromPalette(Theme::palette(Theme::look())));
+    m_spellChecker = new SpellChecker(m_field);
+    new SpellUnderlines(m_field, m_spellChecker);
 }

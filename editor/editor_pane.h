@@ -16,6 +16,7 @@ class HeadingChooser;
 class OutlinePopup;
 class QAction;
 class QToolButton;
+class SpellChecker;
 class TextField;
 
 // The left half of the workspace: the formatting toolbar above the text field. It edits the
@@ -53,6 +54,8 @@ public:
     // Opens the list of the text's headings over the field; choosing one puts the caret on its
     // line, closing it gives the keyboard back to the field.
     void showOutline();
+    // Off until a speller is given.
+    [[nodiscard]] SpellChecker *spellChecker() const { return m_spellChecker; }
     // The last valid selection seen on the holder.
     [[nodiscard]] const TextSelection &lastSelection() const { return m_selection; }
 
@@ -60,6 +63,7 @@ signals:
     void commandRequested(EditorAction type);
 
 private:
+    void takeLookColours();
     void rememberSelection();
     void applyFormatting(EditorAction type, int headingLevel);
     void tapFromToolbar(EditorAction type, int headingLevel = 1);
@@ -76,6 +80,7 @@ private:
     FindBar *m_findBar = nullptr;
     EditorStyler *m_styler = nullptr;
     OutlinePopup *m_outline = nullptr;
+    SpellChecker *m_spellChecker = nullptr;
     HeadingChooser *m_headingChooser = nullptr;
     QHash<EditorAction, QToolButton *> m_entries;
     CommandLookup m_commands;

@@ -3,6 +3,7 @@
 #include "base/background_task.h"
 #include "editor/text_finder.h"
 #include "ui/icons.h"
+#include "ui/look_watcher.h"
 #include "ui/text_field.h"
 #include "ui/text_holder.h"
 #include "ui/theme.h"
@@ -45,14 +46,22 @@ QLineEdit *barField(const QString &placeholder, const QString &objectName, QWidg
 
 } // namespace
 
+void FindBar::takeLookColours()
+{
+    QPalette palette = this->palette();
+    const QColor canvas = QColor::fromRgba(Theme::colours().canvas);
+    palette.setColor(QPalette::Window,
+                     Theme::look() == Theme::Look::dark ? canvas.lighter(140) : canvas.darker(103));
+    setPalette(palette);
+}
+
 FindBar::FindBar(TextField *field, TextHolder *holder, QWidget *parent)
     : QWidget(parent), m_field(field), m_holder(holder)
 {
     setObjectName(QStringLiteral("find_bar"));
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(Theme::canvasRgb).darker(103));
-    setPalette(palette);
+    takeLookColours();
+    connect(&LookWatcher::instance(), &LookWatcher::lookApplied, this, &FindBar::takeLookColours);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(4);

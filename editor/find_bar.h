@@ -49,6 +49,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void takeLookColours();
     QWidget *buildFindRow();
     QWidget *buildReplaceRow();
     void search();

@@ -2,6 +2,8 @@
 
 #include "editor/formatting.h"
 #include "ui/icons.h"
+#include "ui/look_watcher.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -50,6 +52,21 @@ HeadingChooser::HeadingChooser(QWidget *parent) : QWidget(parent), m_levels(new 
     layout->addWidget(m_header);
     layout->addWidget(m_levels);
     setExpanded(false);
+    takeLookColours();
+    connect(&LookWatcher::instance(), &LookWatcher::lookApplied, this,
+            &HeadingChooser::takeLookColours);
+}
+
+// Styled entries keep the colours they were polished with; they are given the look's text colour.
+void HeadingChooser::takeLookColours()
+{
+    const QString style =
+        QStringLiteral("QToolButton { padding: %1px; color: %2; }")
+            .arg(entryPadding)
+            .arg(QColor::fromRgba(Theme::colours().bodyText).name(QColor::HexArgb));
+    m_header->setStyleSheet(style);
+    for (QToolButton *entry : std::as_const(m_levelEntries))
+        entry->setStyleSheet(style);
 }
 
 bool HeadingChooser::isExpanded() const
@@ -81,6 +98,5 @@ QToolButton *HeadingChooser::makeTextEntry(const QString &text, int pixelSize, c
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Bold);
     entry->setFont(font);
-    entry->setStyleSheet(QStringLiteral("QToolButton { padding: %1px; }").arg(entryPadding));
     return entry;
 }

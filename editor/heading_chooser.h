@@ -23,6 +23,7 @@ signals:
     void levelChosen(int level);
 
 private:
+    void takeLookColours();
     QToolButton *makeTextEntry(const QString &text, int pixelSize, const QString &key);
 
     QToolButton *m_header;

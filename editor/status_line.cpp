@@ -1,5 +1,6 @@
 #include "editor/status_line.h"
 
+#include "ui/look_watcher.h"
 #include "ui/theme.h"
 
 #include <QToolButton>
@@ -16,15 +17,22 @@ StatusLine::StatusLine(StandingOf standingOf, QWidget *parent)
     m_outlineButton->setFocusPolicy(Qt::NoFocus);
     m_outlineButton->setCursor(Qt::PointingHandCursor);
     connect(m_outlineButton, &QToolButton::clicked, this, &StatusLine::outlineRequested);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(Theme::secondaryTextRgb));
-    setPalette(palette);
+    takeLookColours();
+    connect(&LookWatcher::instance(), &LookWatcher::lookApplied, this,
+            &StatusLine::takeLookColours);
     QFont font = this->font();
     font.setPixelSize(12);
     setFont(font);
     m_outlineButton->setGeometry(4, 0, m_outlineButton->sizeHint().width(), height);
     setContentsMargins(m_outlineButton->geometry().right() + 8, 0, 10, 0);
     refresh();
+}
+
+void StatusLine::takeLookColours()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(Theme::colours().secondaryText));
+    setPalette(palette);
 }
 
 void StatusLine::showText(const QString &text, const std::optional<TextEdit> &edit)

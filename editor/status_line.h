@@ -45,6 +45,8 @@ signals:
 
 private:
     QToolButton *m_outlineButton;
+    void takeLookColours();
+
     StandingOf m_standingOf;
     RunningWordCount m_count;
     QString m_text;

@@ -100,7 +100,7 @@ PostBrowser::PostBrowser(QWidget *parent)
         emit indexed();
     });
 
-    m_preview->setLook(PreviewLook::light);
+    m_preview->setLook(previewLookForTheme());
     setUpActions();
     auto *bar = new AppBar(QStringLiteral("我的博客"), this);
     bar->addTrailingAction(m_new)->setObjectName(QStringLiteral("new_post_button"));

@@ -23,19 +23,19 @@ void PostRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
                          text.bottom() - nameRect.bottom());
     painter->save();
     painter->setFont(option.font);
-    painter->setPen(QColor::fromRgba(Theme::bodyTextRgb));
+    painter->setPen(QColor::fromRgba(Theme::colours().bodyText));
     const QString name = index.data(Qt::DisplayRole).toString();
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
                       option.fontMetrics.elidedText(name, Qt::ElideRight, nameRect.width()));
     QFont lineFont = option.font;
     lineFont.setPixelSize(lineFontPixels);
     painter->setFont(lineFont);
-    painter->setPen(QColor::fromRgba(Theme::secondaryTextRgb));
+    painter->setPen(QColor::fromRgba(Theme::colours().secondaryText));
     const QString line = index.data(lineRole).toString();
     painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(lineFont).elidedText(line, Qt::ElideRight, lineRect.width()));
     if (index.row() + 1 < index.model()->rowCount()) {
-        painter->setPen(QPen(QColor::fromRgba(Theme::hairlineRgb), 0));
+        painter->setPen(QPen(QColor::fromRgba(Theme::colours().hairline), 0));
         const int y = option.rect.bottom();
         painter->drawLine(option.rect.left() + indent, y, option.rect.right(), y);
     }
@@ -51,13 +51,15 @@ QSize PostRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 // the pointer is faintly shaded.
 void PostRowDelegate::paintState(QPainter *painter, const QStyleOptionViewItem &option)
 {
-    const QColor primary = QColor::fromRgba(Theme::primaryRgb);
+    const QColor primary = QColor::fromRgba(Theme::colours().accent);
     if (option.state & QStyle::State_Selected) {
         QColor tint = primary;
         tint.setAlpha(28);
         painter->fillRect(option.rect, tint);
         painter->fillRect(QRect(option.rect.topLeft(), QSize(3, option.rect.height())), primary);
     } else if (option.state & QStyle::State_MouseOver) {
-        painter->fillRect(option.rect, QColor(0, 0, 0, 12));
+        QColor shade = QColor::fromRgba(Theme::colours().bodyText);
+        shade.setAlpha(12);
+        painter->fillRect(option.rect, shade);
     }
 }

@@ -84,6 +84,11 @@ void PreviewPane::setData(const QString &data, const TextChange &change)
     rebuild(change.edit);
 }
 
+PreviewLook previewLookForTheme()
+{
+    return Theme::look() == Theme::Look::dark ? PreviewLook::dark : PreviewLook::light;
+}
+
 void PreviewPane::setLook(PreviewLook look)
 {
     m_look = look;

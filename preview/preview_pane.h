@@ -17,6 +17,9 @@
 // other number gives the light look.
 enum class PreviewLook { light = 0, dark = 1, theme = 2 };
 
+// The look that goes with the application's current look: the dark preview in the dark theme.
+[[nodiscard]] PreviewLook previewLookForTheme();
+
 // The styled, read-only preview of one Markdown text. Its owner sets `data` and `look` on
 // each of its rebuilds; every such call rebuilds the preview. The preview sits in a box with an
 // inset of 5 in the background colour, as large as its content and scrolling vertically where the

@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 // Points the process's settings store at a file in a fresh temporary folder, never at the
-// user's own settings. Call before anything obtains the store.
+// user's own settings, and Enchant's personal word lists into that folder too (the editor opens
+// a dictionary, and Enchant creates the lists it opens). Call before anything obtains the store.
 inline QTemporaryDir &useTemporarySettings()
 {
     static QTemporaryDir dir;
     SettingsStore::useFile(dir.filePath(QStringLiteral("settings.json")));
+    qputenv("ENCHANT_CONFIG_DIR", dir.filePath(QStringLiteral("enchant")).toLocal8Bit());
     return dir;
 }
 

@@ -13,6 +13,7 @@
 #include "ui/line_field.h"
 #include "ui/page_stack.h"
 #include "ui/text_field.h"
+#include "ui/theme.h"
 #include "ui/toast.h"
 #include "ui/translations.h"
 
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -42,6 +44,7 @@ private slots:
     void writeSaveBrowseAndSaveAgain();
     void refusedDraftIsToldAsAToast();
     void outlineOpensByKeyAndByTheStatusLine();
+    void darkLookAppliesAtOnceAndStaysAfterARestart();
 };
 
 namespace {
@@ -275,6 +278,43 @@ void TestApp::outlineOpensByKeyAndByTheStatusLine()
     QTest::mouseClick(entry, Qt::LeftButton);
     QVERIFY(outline->isVisible());
     QVERIFY(!editor->findChild<QWidget *>("toolbar")->findChild<QToolButton *>("outline_button"));
+}
+
+void TestApp::darkLookAppliesAtOnceAndStaysAfterARestart()
+{
+    const QColor darkCanvas = QColor::fromRgba(Theme::colours(Theme::Look::dark).canvas);
+    {
+        App app;
+        app.resize(1400, 700);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        tapEntry(&app, QStringLiteral("config_button"));
+        auto *config = qobject_cast<SettingsPage *>(app.pageStack()->currentWidget());
+        QVERIFY(config);
+        auto *dark = config->findChild<QRadioButton *>(QStringLiteral("look_dark"));
+        bool loaded = false;
+        SettingsStore::obtain(config, [&loaded](SettingsStore &) { loaded = true; });
+        QTRY_VERIFY(loaded);
+        QVERIFY(!dark->isChecked());
+        QTest::mouseClick(dark, Qt::LeftButton);
+        // At once: what the app colours itself changes with the click, what the palette colours
+        // with the next frame, on the page that is open and under it.
+        Workspace *workspace = app.home()->workspace();
+        QCOMPARE(workspace->preview()->look(), PreviewLook::dark);
+        QCOMPARE(workspace->editor()->textField()->palette().color(QPalette::Base), darkCanvas);
+        QCOMPARE(workspace->statusLine()->palette().color(QPalette::WindowText),
+                 QColor::fromRgba(Theme::colours(Theme::Look::dark).secondaryText));
+        QTRY_COMPARE(config->palette().color(QPalette::Window), darkCanvas);
+        QTRY_COMPARE(workspace->editor()->textField()->palette().color(QPalette::Text),
+                     QColor::fromRgba(Theme::colours(Theme::Look::dark).bodyText));
+    }
+    Theme::apply(*qApp);
+    App restarted;
+    QTRY_COMPARE(QApplication::palette().color(QPalette::Window), darkCanvas);
+    QCOMPARE(restarted.home()->workspace()->preview()->look(), PreviewLook::dark);
+    SettingsStore::instance().setValue(QStringLiteral("kest_theme"), QStringLiteral("light"));
+    QCOMPARE(QApplication::palette().color(QPalette::Window), QColor::fromRgba(Theme::canvasRgb));
+    QCOMPARE(restarted.home()->workspace()->preview()->look(), PreviewLook::light);
 }
 
 QTEST_MAIN(TestApp)

@@ -251,6 +251,8 @@ void TestInstall::packageDependsOnWhatTheAppLoads_data()
     QTest::newRow("the preview's other image formats") << "qt6-image-formats-plugins";
     QTest::newRow("Qt's Chinese texts") << "qt6-translations-l10n";
     QTest::newRow("a font with Chinese glyphs") << "fonts-noto-cjk";
+    QTest::newRow("the speller") << "libenchant-2-2";
+    QTest::newRow("the speller's US English dictionary") << "hunspell-en-us";
 }
 
 void TestInstall::packageDependsOnWhatTheAppLoads()

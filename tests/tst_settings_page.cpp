@@ -1,4 +1,5 @@
 #include "app/settings_page.h"
+#include "app/spell_settings_row.h"
 #include "test_fixtures.h"
 #include "ui/app_bar.h"
 #include "ui/line_field.h"
@@ -7,10 +8,12 @@
 #include "ui/toast.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -49,6 +52,10 @@ private slots:
     void backArrowStoresNothing();
     void storedPathReplacesTextTypedBeforeLoading();
     void editorStylingIsOnUntilCleared();
+    void lookAndSpellingShowWhatIsStored_data();
+    void lookAndSpellingShowWhatIsStored();
+    void lookAndSpellingAreStoredAtOnce();
+    void withoutDictionariesTheRowSaysSo();
     void templateIsShownAndStoredWithThePath();
 };
 
@@ -159,6 +166,86 @@ void TestSettingsPage::editorStylingIsOnUntilCleared()
     QTRY_VERIFY(!row->isChecked());
     row->click();
     QTRY_COMPARE(SettingsStore::instance().value(stylingKey), QStringLiteral("true"));
+}
+
+void TestSettingsPage::lookAndSpellingShowWhatIsStored_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("spell");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("checking");
+    QTest::newRow("stored choices") << "dark"
+                                    << "false"
+                                    << "en_US" << true << false;
+    QTest::newRow("corrupt values read as the defaults") << "purple"
+                                                         << "perhaps"
+                                                         << "<none>" << false << true;
+    QTest::newRow("defaults") << "light"
+                              << "true"
+                              << "en_US" << false << true;
+}
+
+void TestSettingsPage::lookAndSpellingShowWhatIsStored()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, spell);
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    QFETCH(bool, checking);
+    SettingsStore &store = SettingsStore::instance();
+    store.setValue(QStringLiteral("kest_theme"), theme);
+    store.setValue(QStringLiteral("kest_spell"), spell);
+    store.setValue(QStringLiteral("kest_spell_lang"), language);
+    OpenedConfig config;
+    auto *darkButton = config.view->findChild<QRadioButton *>(QStringLiteral("look_dark"));
+    auto *lightButton = config.view->findChild<QRadioButton *>(QStringLiteral("look_light"));
+    auto *spellBox = config.view->findChild<QCheckBox *>(QStringLiteral("spell_check_box"));
+    auto *languages = config.view->findChild<QComboBox *>(QStringLiteral("spell_language"));
+    QVERIFY(darkButton && lightButton && spellBox && languages);
+    QCOMPARE(lightButton->text(), QStringLiteral("浅色"));
+    QCOMPARE(darkButton->text(), QStringLiteral("深色"));
+    QCOMPARE(spellBox->text(), QStringLiteral("拼写检查"));
+    bool loaded = false;
+    SettingsStore::obtain(config.view, [&loaded](SettingsStore &) { loaded = true; });
+    QTRY_VERIFY(loaded);
+    QCOMPARE(darkButton->isChecked(), dark);
+    QCOMPARE(lightButton->isChecked(), !dark);
+    QCOMPARE(spellBox->isChecked(), checking);
+    QCOMPARE(languages->currentText(), QStringLiteral("en_US"));
+}
+
+void TestSettingsPage::lookAndSpellingAreStoredAtOnce()
+{
+    SettingsStore &store = SettingsStore::instance();
+    store.setValue(QStringLiteral("kest_theme"), QStringLiteral("light"));
+    store.setValue(QStringLiteral("kest_spell"), QStringLiteral("true"));
+    OpenedConfig config;
+    bool loaded = false;
+    SettingsStore::obtain(config.view, [&loaded](SettingsStore &) { loaded = true; });
+    QTRY_VERIFY(loaded);
+    QTest::mouseClick(config.view->findChild<QRadioButton *>(QStringLiteral("look_dark")),
+                      Qt::LeftButton);
+    QCOMPARE(store.value(QStringLiteral("kest_theme")), QStringLiteral("dark"));
+    config.view->findChild<QCheckBox *>(QStringLiteral("spell_check_box"))->click();
+    QCOMPARE(store.value(QStringLiteral("kest_spell")), QStringLiteral("false"));
+    QTest::mouseClick(config.view->findChild<QRadioButton *>(QStringLiteral("look_light")),
+                      Qt::LeftButton);
+    QCOMPARE(store.value(QStringLiteral("kest_theme")), QStringLiteral("light"));
+    // Nothing waits for "保存": the page is still open.
+    QCOMPARE(config.stack.depth(), 2);
+}
+
+void TestSettingsPage::withoutDictionariesTheRowSaysSo()
+{
+    SpellSettingsRow row({});
+    row.show();
+    auto *missing = row.findChild<QLabel *>(QStringLiteral("spell_missing"));
+    QVERIFY(missing);
+    QVERIFY(missing->isVisible());
+    QCOMPARE(missing->text(), QStringLiteral("未找到拼写词典"));
+    QVERIFY(!row.enabledBox()->isEnabled());
+    QVERIFY(!row.languageBox()->isVisible());
 }
 
 // Runs after the others: none of them stores a template.

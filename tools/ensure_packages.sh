@@ -8,6 +8,7 @@ KEST_PACKAGES=(
     qt6-base-dev libgl-dev qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n
     libmd4c-dev libyaml-cpp-dev libtomlplusplus-dev
     fonts-material-design-icons-iconfont fonts-noto-cjk
+    libenchant-2-dev hunspell-en-us
     dpkg-dev file desktop-file-utils appstream
 )
 

@@ -73,7 +73,7 @@ QString AppBar::title() const
 void AppBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(Theme::primaryRgb));
+    painter.fillRect(rect(), QColor::fromRgba(Theme::colours().appBar));
 }
 
 void AppBar::closePage()

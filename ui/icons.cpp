@@ -1,6 +1,7 @@
 #include "ui/icons.h"
 
 #include "base/report_unhandled.h"
+#include "ui/theme.h"
 
 #include <QFontDatabase>
 #include <QIconEngine>
@@ -24,7 +25,8 @@ public:
         font.setPixelSize(qMin(rect.width(), rect.height()));
         painter->save();
         painter->setFont(font);
-        QColor color = m_color;
+        // Without a colour of its own, a glyph takes the current look's, so it follows the look.
+        QColor color = m_color.isValid() ? m_color : QColor::fromRgba(Theme::colours().icon);
         if (mode == QIcon::Disabled)
             color.setAlphaF(color.alphaF() * 0.4);
         painter->setPen(color);

@@ -35,8 +35,8 @@ enum class Glyph : char16_t {
 };
 
 // An icon that paints the glyph at whatever size and pixel ratio it is asked for, so it stays
-// sharp on every display.
-[[nodiscard]] QIcon icon(Glyph glyph, QColor color = QColor::fromRgba(0x8A000000));
+// sharp on every display; in `color`, or in the icon colour of the look it is painted in.
+[[nodiscard]] QIcon icon(Glyph glyph, QColor color = QColor());
 
 // The font family of the embedded icon font; empty if it could not be loaded.
 [[nodiscard]] QString fontFamily();

@@ -1,5 +1,6 @@
 #include "ui/line_field.h"
 
+#include "ui/look_watcher.h"
 #include "ui/text_binding.h"
 #include "ui/theme.h"
 
@@ -33,6 +34,10 @@ LineField::LineField(TextHolder *holder, QWidget *parent)
     connect(m_edit, &QLineEdit::selectionChanged, this, &LineField::publishToHolder);
     m_binding->showHolderValue();
     updateDecoration();
+    connect(&LookWatcher::instance(), &LookWatcher::lookApplied, this, [this] {
+        if (m_underlined)
+            setUnderlined(true);
+    });
 }
 
 void LineField::setLabel(const QString &label)
@@ -55,10 +60,12 @@ void LineField::setLeadingIcon(const QIcon &icon)
 void LineField::setUnderlined(bool underlined)
 {
     if (!underlined) {
+        m_underlined = false;
         m_edit->setStyleSheet({});
         return;
     }
-    const QString primary = QColor::fromRgba(Theme::primaryRgb).name();
+    m_underlined = true;
+    const QString primary = QColor::fromRgba(Theme::colours().accent).name();
     m_edit->setStyleSheet(
         QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid #8a8a8a;"
                        " background: transparent; padding: 4px 0px; }"

@@ -42,4 +42,5 @@ private:
     QLineEdit *m_edit;
     QString m_label;
     QString m_hint;
+    bool m_underlined = false;
 };

@@ -154,6 +154,7 @@ void TextField::contextMenuEvent(QContextMenuEvent *event)
         if (const QAction *action = menu->findChild<QAction *>(name))
             connect(action, &QAction::triggered, this, &TextField::publishToHolder);
     }
+    emit contextMenuAboutToShow(menu, event->pos());
     menu->popup(event->globalPos());
 }
 

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QMenu;
 class QTimer;
 class TextBinding;
 
@@ -51,6 +52,9 @@ signals:
     // The text as the field holds it changed: `edit` turned the text before into `shownText()`.
     // Told for every change of the document's text, whoever made it.
     void shownTextChanged(const TextEdit &edit);
+    // The context menu for `position` (viewport coordinates) is about to show: a receiver may put
+    // entries of its own into `menu`.
+    void contextMenuAboutToShow(QMenu *menu, const QPoint &position);
 
 protected:
     bool event(QEvent *event) override;
