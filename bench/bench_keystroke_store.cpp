@@ -191,8 +191,8 @@ int main(int argc, char *argv[])
     }
     BenchSupport::report("keystroke_store_1MB_ms", BenchSupport::median(samples), "ms");
     const QString draft100KB = draftOf(100 * 1024);
-    BenchSupport::report("keystroke_workspace_100KB_ms",
-                         typedIntoWorkspace(draft100KB, draft100KB.size() / 2), "ms");
+    const double workspace100KB = typedIntoWorkspace(draft100KB, draft100KB.size() / 2);
+    BenchSupport::report("keystroke_workspace_100KB_ms", workspace100KB, "ms");
     // The same keys with spelling turned off: what the spell checker adds to a key.
     store.setValue(QStringLiteral("kest_spell"), QStringLiteral("false"));
     BenchSupport::report("keystroke_workspace_100KB_without_spelling_ms",
