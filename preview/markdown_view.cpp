@@ -207,6 +207,11 @@ bool MarkdownView::suspendsLayoutFor(int position)
     const qreal screen = std::max(viewport()->height(), 100);
     if (verticalScrollBar()->value() > freshLayoutScreens * screen)
         return false;
+    // The way to where the view is being brought passes a change above it: laying the change out
+    // is a part of that way, while a fresh layout would throw what was made of it away, on every
+    // key typed there before the view arrives.
+    if (position <= m_destination)
+        return false;
     // A change where the text is laid out (where the user looks and types) is the common case,
     // told by one block; asking the layout how far it reaches walks the document.
     if (isLaidOut(document()->findBlock(position)))
@@ -643,6 +648,7 @@ void MarkdownView::prepareExtentOfSource(qsizetype offset, int milliseconds)
     const qreal stretch = layoutSliceScreens * std::max(viewport()->height(), 100);
     const QTextBlock last =
         document()->findBlock(std::max(element->documentStart, element->documentEnd - 1));
+    m_destination = element->documentStart;
     QAbstractTextDocumentLayout *layout = document()->documentLayout();
     while (!isLaidOut(last) && timer.elapsed() < milliseconds) {
         m_laidOutTo += stretch;
@@ -657,6 +663,7 @@ bool MarkdownView::isScrollAnimating() const
 
 void MarkdownView::scrollToContentY(qreal y, bool animated)
 {
+    m_destination = -1;
     m_scrollAnimation->stop();
     QScrollBar *bar = verticalScrollBar();
     const int target = std::clamp(int(y), bar->minimum(), bar->maximum());

@@ -69,12 +69,13 @@ public:
     // never a layout.
     [[nodiscard]] std::optional<ElementExtent> laidOutExtentOfSource(qsizetype offset);
     // One step, of about `milliseconds`, towards having the element of `offset` written and laid
-    // out, so that the way to a far place is made over several turns of the event loop.
+    // out, so that the way to a far place is made over several turns of the event loop. Until the
+    // view is scrolled by scrollToContentY, a change on the way there is laid out with the way.
     void prepareExtentOfSource(qsizetype offset, int milliseconds);
-    // Scrolls so that the content coordinate `y` is at the view's top: in a short animation, or at
-    // once. A new call replaces an animation under way.
     // Whether a scroll started by scrollToContentY is still on its way.
     [[nodiscard]] bool isScrollAnimating() const;
+    // Scrolls so that the content coordinate `y` is at the view's top: in a short animation, or at
+    // once. A new call replaces an animation under way.
     void scrollToContentY(qreal y, bool animated);
 
     QVariant loadResource(int type, const QUrl &name) override;
@@ -120,6 +121,7 @@ private:
     QTimer *m_pendingWriter; // writes what a long text still has waiting, a slice per idle turn
     QTimer *m_layoutAhead;   // lays out a little more below the view per idle turn
     qreal m_laidOutTo = 0;   // how far down the text is known to be laid out
+    int m_destination = -1;  // where prepareExtentOfSource is laying the way to, if anywhere
     // The code box whose bar is being dragged, with where the drag started.
     BoxFormat m_draggedBox;
     qreal m_dragStartX = 0;

@@ -13,10 +13,10 @@
 namespace {
 
 // A post of many sections, each a heading, a paragraph and now and then a code block.
-QString longPost()
+QString longPost(int sections = 120)
 {
     QString post;
-    for (int section = 1; section <= 120; ++section) {
+    for (int section = 1; section <= sections; ++section) {
         post += QStringLiteral("## Section %1\n\nSome words for section %1, enough to fill a line "
                                "or two of the preview at its width.\n\n")
                     .arg(section);
@@ -30,12 +30,12 @@ QString longPost()
 struct ShownWorkspace {
     Workspace view;
 
-    ShownWorkspace()
+    explicit ShownWorkspace(const QString &post = longPost())
     {
-        SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), longPost());
+        SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), post);
         view.resize(1400, 700);
         view.show();
-        QTRY_COMPARE(view.holder().text(), longPost());
+        QTRY_COMPARE(view.holder().text(), post);
     }
 
     TextField *editor() { return view.editor()->textField(); }
@@ -80,6 +80,7 @@ private slots:
     void caretInAnotherBlockBringsThatBlock();
     void handScrollOfThePreviewIsLeftAlone();
     void restoredPostOpensAtItsTop();
+    void keysFarDownDoNotHoldThePreviewBack();
 };
 
 void TestScrollSync::editorScrollBringsItsTopBlockToTheSameHeight_data()
@@ -139,6 +140,36 @@ void TestScrollSync::restoredPostOpensAtItsTop()
     QCoreApplication::processEvents();
     QVERIFY(!workspace.preview()->isScrollAnimating());
     QCOMPARE(workspace.preview()->verticalScrollBar()->value(), 0);
+}
+
+// Keys typed one right after the other (a turn of the event loop between them) far down a long
+// post, before the preview has come to the caret: each changes the block the preview is on its way
+// to, and must not send it back to the start of its way, or it never arrives while the user types.
+void TestScrollSync::keysFarDownDoNotHoldThePreviewBack()
+{
+    ShownWorkspace workspace(longPost(6000));
+    QTRY_VERIFY(!workspace.preview()->renderer().hasPendingElements());
+    const QString words = QStringLiteral("Some words for section 5000,");
+    QTextCursor cursor = workspace.editor()->textCursor();
+    cursor.setPosition(int(workspace.view.holder().text().indexOf(words) + words.size()));
+    workspace.editor()->setTextCursor(cursor);
+    const int previewHeight = workspace.preview()->viewport()->height();
+    // Only a look: asking where a block not laid out lies, or a cursor in the preview, would lay
+    // the text out up to it.
+    const auto previewShowsCaretBlock = [&] {
+        QTextBlock block = workspace.preview()->document()->begin();
+        while (block.isValid() && !block.text().startsWith(words))
+            block = block.next();
+        if (block.layout()->lineCount() == 0)
+            return false;
+        const qreal top = workspace.previewTopOf(block.text());
+        return top >= 0 && top < previewHeight;
+    };
+    for (int key = 0; key < 10 && !previewShowsCaretBlock(); ++key) {
+        QTest::keyClick(workspace.editor(), Qt::Key_X);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(previewShowsCaretBlock());
 }
 
 QTEST_MAIN(TestScrollSync)
