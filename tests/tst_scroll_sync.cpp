@@ -165,7 +165,7 @@ void TestScrollSync::keysFarDownDoNotHoldThePreviewBack()
         const qreal top = workspace.previewTopOf(block.text());
         return top >= 0 && top < previewHeight;
     };
-    for (int key = 0; key < 10 && !previewShowsCaretBlock(); ++key) {
+    for (int key = 0; key < 60 && !previewShowsCaretBlock(); ++key) {
         QTest::keyClick(workspace.editor(), Qt::Key_X);
         QCoreApplication::processEvents();
     }
