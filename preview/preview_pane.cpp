@@ -317,10 +317,13 @@ void PreviewPane::scrollPreviewTo(qreal y, bool animated)
 
 MarkdownStyleSheet PreviewPane::themeBase()
 {
+    // The current look's colours: what the preview's own sheet leaves unset (table text, the
+    // front matter) must stay readable on a dark ground too.
+    const Theme::Colours &colours = Theme::colours();
     return MarkdownStyleSheet::fromTheme(
-        {QColor::fromRgba(Theme::bodyTextRgb), Theme::bodyTextPixelSize,
-         QColor::fromRgba(Theme::dividerRgb), QColor::fromRgba(Theme::cardRgb),
-         QColor::fromRgba(Theme::secondaryTextRgb)});
+        {QColor::fromRgba(colours.bodyText), Theme::bodyTextPixelSize,
+         QColor::fromRgba(colours.divider), QColor::fromRgba(colours.card),
+         QColor::fromRgba(colours.secondaryText)});
 }
 
 MarkdownStyleSheet PreviewPane::commonSheet()

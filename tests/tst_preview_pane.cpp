@@ -1,3 +1,4 @@
+#include "contrast.h"
 #include "markdown/box_format.h"
 #include "preview/markdown_view.h"
 #include "preview/preview_pane.h"
@@ -8,6 +9,7 @@
 #include <QBuffer>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -291,6 +293,36 @@ private slots:
         const QImage shot = area.preview->grab().toImage();
         QCOMPARE(shot.pixel(5 + 4, 5 + 4), QRgb(0xFF282C34));
         QCOMPARE(shot.pixel(5 + 60, 5 + 10), QRgb(0xFFFFFFFF));
+    }
+
+    // What the dark sheet leaves to the base (table text, the front matter) takes the dark look's
+    // colours, not black on the dark ground.
+    void textIsReadableInTheDarkLook_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("front matter key") << QStringLiteral("title");
+        QTest::newRow("front matter value") << QStringLiteral("Hello");
+        QTest::newRow("table head") << QStringLiteral("name");
+        QTest::newRow("table cell") << QStringLiteral("alpha");
+        QTest::newRow("paragraph") << QStringLiteral("words");
+    }
+
+    void textIsReadableInTheDarkLook()
+    {
+        QFETCH(QString, text);
+        Theme::apply(*qApp, Theme::Look::dark);
+        const auto backToLight = qScopeGuard([] { Theme::apply(*qApp, Theme::Look::light); });
+        PreviewPane preview;
+        preview.setLook(PreviewLook::dark);
+        preview.setData(
+            QStringLiteral("---\ntitle: Hello\n---\n\n| name |\n|---|\n| alpha |\n\nwords"));
+        const QColor darkGround = QColor::fromRgba(0xFF42464B);
+        const QColor color =
+            formatOf(preview.findChild<MarkdownView *>()->document(), text).foreground().color();
+        const double ratio = Contrast::contrast(color, darkGround);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on the dark ground: %2:1")
+                                              .arg(color.name(QColor::HexArgb))
+                                              .arg(ratio, 0, 'f', 2)));
     }
 
     void everySetterRebuilds()

@@ -1,38 +1,10 @@
+#include "contrast.h"
 #include "ui/theme.h"
 
 #include <QApplication>
 #include <QTest>
 
 namespace {
-
-double channel(int value)
-{
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(QColor color)
-{
-    return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) +
-           0.0722 * channel(color.blue());
-}
-
-// `color` as it shows over `background`, its alpha blended in.
-QColor over(QColor color, QColor background)
-{
-    const double a = color.alphaF();
-    const auto mix = [a](int top, int bottom) { return qRound(top * a + bottom * (1 - a)); };
-    return QColor(mix(color.red(), background.red()), mix(color.green(), background.green()),
-                  mix(color.blue(), background.blue()));
-}
-
-// The contrast ratio of text in `text` on `background`, as the accessibility guidelines define it.
-double contrast(QColor text, QColor background)
-{
-    const double a = luminance(over(text, background));
-    const double b = luminance(background);
-    return (qMax(a, b) + 0.05) / (qMin(a, b) + 0.05);
-}
 
 QColor rgba(QRgb value)
 {
@@ -84,7 +56,7 @@ void TestTheme::textIsReadableOnItsBackground_data()
         row("accent on the canvas") << rgba(c.accent) << rgba(c.canvas);
         row("app bar title") << QColor(Qt::white) << rgba(c.appBar);
         row("selected text") << QColor(Qt::white) << rgba(c.highlight);
-        row("toast") << QColor(Qt::white) << over(QColor(0, 0, 0, 190), rgba(c.canvas));
+        row("toast") << QColor(Qt::white) << Contrast::over(QColor(0, 0, 0, 190), rgba(c.canvas));
     }
 }
 
@@ -92,7 +64,7 @@ void TestTheme::textIsReadableOnItsBackground()
 {
     QFETCH(QColor, text);
     QFETCH(QColor, background);
-    const double ratio = contrast(text, background);
+    const double ratio = Contrast::contrast(text, background);
     QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
                                           .arg(text.name(QColor::HexArgb), background.name())
                                           .arg(ratio, 0, 'f', 2)));
