@@ -59,8 +59,8 @@ struct EditorStyler::BlockSpan {
 };
 
 EditorStyler::EditorStyler(TextField *field, EditorStyleColors colors)
-    : QObject(field), m_field(field), m_colors(std::move(colors)), m_idle(new QTimer(this)),
-      m_pause(new QTimer(this)),
+    : QObject(field), m_field(field), m_viewport(field->viewport()), m_colors(std::move(colors)),
+      m_idle(new QTimer(this)), m_pause(new QTimer(this)),
       m_monospace(QFontDatabase::systemFont(QFontDatabase::FixedFont).families())
 {
     m_idle->setInterval(0);
@@ -69,7 +69,7 @@ EditorStyler::EditorStyler(TextField *field, EditorStyleColors colors)
     m_pause->setInterval(pauseMilliseconds);
     connect(m_pause, &QTimer::timeout, this, &EditorStyler::readAfterPause);
     connect(m_field, &TextField::shownTextChanged, this, &EditorStyler::takeEdit);
-    m_field->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     if (!m_field->shownText().isEmpty())
         takeEdit({0, 0, m_field->shownText().size()});
 }
@@ -478,7 +478,7 @@ void EditorStyler::clearStyles()
 
 bool EditorStyler::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_field->viewport())
+    if (watched != m_viewport)
         return false;
     if (event->type() == QEvent::Paint && m_enabled)
         paintCodeBands();

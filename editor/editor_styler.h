@@ -83,6 +83,9 @@ private:
     bool openLinkAt(const QPoint &point);
 
     TextField *m_field;
+    // Kept apart from the field: while the field is taken down, its viewport still hears events,
+    // and the field can no longer be asked for it.
+    QWidget *m_viewport;
     EditorStyleColors m_colors;
     MarkdownRecording m_recording;
     std::optional<FrontMatter> m_frontMatter;

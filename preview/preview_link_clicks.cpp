@@ -7,14 +7,15 @@
 #include <QTextEdit>
 #include <QToolTip>
 
-PreviewLinkClicks::PreviewLinkClicks(QTextEdit *view) : QObject(view), m_view(view)
+PreviewLinkClicks::PreviewLinkClicks(QTextEdit *view)
+    : QObject(view), m_view(view), m_viewport(view->viewport())
 {
-    m_view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 bool PreviewLinkClicks::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view->viewport())
+    if (watched != m_viewport)
         return false;
     if (event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);

@@ -22,4 +22,7 @@ private:
     bool showAddressAt(const QPoint &point, const QPoint &globalPoint);
 
     QTextEdit *m_view;
+    // Kept apart from the view: while the view is taken down, its viewport still hears events,
+    // and the view can no longer be asked for it.
+    QWidget *m_viewport;
 };
