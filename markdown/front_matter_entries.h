@@ -21,6 +21,20 @@ public:
     {
         return text.size() > FrontMatter::maxValueLength;
     }
+    // The items of a list in one line, ", " between them, as far as any value is shown.
+    template <typename Items, typename ItemText>
+    [[nodiscard]] static QString joined(const Items &items, ItemText itemText)
+    {
+        QString text;
+        for (const auto &item : items) {
+            if (isLongEnough(text))
+                break;
+            if (!text.isEmpty())
+                text += QStringLiteral(", ");
+            text += itemText(item);
+        }
+        return text;
+    }
     // `text` as shown: cut at FrontMatter::maxValueLength, never inside a surrogate pair, and
     // ended with "…" where it was cut.
     [[nodiscard]] static QString shown(QStringView text);

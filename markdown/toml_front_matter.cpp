@@ -37,15 +37,7 @@ QString flowText(const toml::node &node);
 
 QString items(const toml::array &array)
 {
-    QString text;
-    for (const toml::node &item : array) {
-        if (FrontMatterEntries::isLongEnough(text))
-            break;
-        if (!text.isEmpty())
-            text += QStringLiteral(", ");
-        text += flowText(item);
-    }
-    return text;
+    return FrontMatterEntries::joined(array, [](const toml::node &item) { return flowText(item); });
 }
 
 // A value in one line: a string as read, a nested array in brackets, a table in braces, anything

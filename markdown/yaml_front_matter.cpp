@@ -93,15 +93,8 @@ private:
 
     QString items(const YAML::Node &sequence)
     {
-        QString text;
-        for (const YAML::Node &item : sequence) {
-            if (FrontMatterEntries::isLongEnough(text))
-                break;
-            if (!text.isEmpty())
-                text += QStringLiteral(", ");
-            text += flowText(item);
-        }
-        return text;
+        return FrontMatterEntries::joined(
+            sequence, [this](const YAML::Node &item) { return flowText(item); });
     }
 
     // A node in one line: a scalar as read, a nested list in brackets, a map in braces.
