@@ -37,6 +37,10 @@ constexpr qreal wheelNotchStep = 48;
 constexpr int scrollAnimationMs = 180;
 // The writing part of a slice of a long text; laying it out takes about as long again.
 constexpr int pendingSliceMs = 6;
+// Keys closer together than this are typing. A slice between two keys would delay the second by
+// the slice and by the layout of what it wrote, which far down a long text is every block after
+// the key's; the waiting text is written once the keys pause instead.
+constexpr int typingPauseMs = 300;
 // How far below the view the text is kept laid out, and how much of it one slice lays out, in
 // heights of the view.
 constexpr int layoutAheadScreens = 4;
@@ -95,11 +99,18 @@ MarkdownView::MarkdownView(QWidget *parent, ImageLoader *imageLoader)
       m_images(
           new PreviewImages(document(), imageLoader ? imageLoader : &ImageLoader::shared(), this)),
       m_scrollAnimation(new QPropertyAnimation(verticalScrollBar(), "value", this)),
-      m_pendingWriter(new QTimer(this)), m_layoutAhead(new QTimer(this))
+      m_pendingWriter(new QTimer(this)), m_typingPause(new QTimer(this)),
+      m_layoutAhead(new QTimer(this))
 {
     m_pendingWriter->setSingleShot(true);
     m_pendingWriter->setInterval(0);
     connect(m_pendingWriter, &QTimer::timeout, this, &MarkdownView::writePendingSlice);
+    m_typingPause->setSingleShot(true);
+    m_typingPause->setInterval(typingPauseMs);
+    connect(m_typingPause, &QTimer::timeout, this, [this] {
+        if (m_renderer.hasPendingElements())
+            m_pendingWriter->start();
+    });
     m_layoutAhead->setSingleShot(true);
     m_layoutAhead->setInterval(0);
     connect(m_layoutAhead, &QTimer::timeout, this, &MarkdownView::layOutAhead);
@@ -175,6 +186,7 @@ void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleShee
 void MarkdownView::noteTypedChange()
 {
     m_images->noteTypedChange();
+    m_typingPause->start();
 }
 
 // A slice of laying out ahead of the view, a couple of screens at a time, up to a bounded stretch
@@ -192,6 +204,8 @@ void MarkdownView::layOutAhead()
 
 void MarkdownView::writePendingSlice()
 {
+    if (m_typingPause->isActive())
+        return; // the pause's end starts the writer again
     const int scrolled = verticalScrollBar()->value();
     if (m_renderer.writePending(pendingSliceMs))
         m_pendingWriter->start();

@@ -41,7 +41,8 @@ public:
                       const std::optional<FrontMatter> &frontMatter = std::nullopt,
                       const std::optional<TextEdit> &edit = std::nullopt);
     // The next text comes from typing: web addresses new in it are fetched only once they have
-    // stood still for a moment, so a half-typed address is never asked for.
+    // stood still for a moment, so a half-typed address is never asked for; and what a long text
+    // still has waiting is written only once the keys pause.
     void noteTypedChange();
     // Shows one line of `notice` instead of any Markdown.
     void showNotice(const QString &notice);
@@ -119,6 +120,7 @@ private:
     QPoint m_pressPosition;
     QPropertyAnimation *m_scrollAnimation;
     QTimer *m_pendingWriter; // writes what a long text still has waiting, a slice per idle turn
+    QTimer *m_typingPause;   // running while keys come: the waiting text is written after it
     QTimer *m_layoutAhead;   // lays out a little more below the view per idle turn
     qreal m_laidOutTo = 0;   // how far down the text is known to be laid out
     int m_destination = -1;  // where prepareExtentOfSource is laying the way to, if anywhere

@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -602,6 +603,32 @@ private slots:
         QVERIFY(document->characterCount() < text.size() / 4);
         QTRY_VERIFY_WITH_TIMEOUT(
             blockOf(document, QStringLiteral("int x = %1;").arg(last - 1)).isValid(), 30000);
+    }
+
+    // While keys come, what a long text still has waiting stays waiting: a slice between two keys
+    // would hold the second one back. Once they pause, the rest is written as before.
+    void waitingTextIsWrittenOnceTheKeysPause()
+    {
+        QString text;
+        int last = 0;
+        for (; text.size() < 600000; ++last)
+            text += QStringLiteral("Paragraph %1 with *words*.\n\n").arg(last);
+        PreviewPane preview;
+        preview.setData(text);
+        const QTextDocument *document = preview.findChild<MarkdownView *>()->document();
+        QElapsedTimer sinceKey;
+        sinceKey.start();
+        text.insert(0, u'x');
+        preview.setData(text, TextChange{TextChange::Kind::typed, TextEdit{0, 0, 1}});
+        const int blocksAtTheKey = document->blockCount();
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        // Three turns take far less than the pause, but a starved machine may take longer.
+        if (sinceKey.elapsed() < 200)
+            QCOMPARE(document->blockCount(), blocksAtTheKey);
+        QVERIFY(blockOf(document, QStringLiteral("xParagraph 0 ")).isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            blockOf(document, QStringLiteral("Paragraph %1 ").arg(last - 1)).isValid(), 30000);
     }
 
     void hugeTextShowsANotice()
