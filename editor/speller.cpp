@@ -6,6 +6,8 @@
 
 #include <enchant.h>
 
+#include <mutex>
+
 namespace {
 
 // A bound on what the remembered verdicts hold; past it they are forgotten and asked again.
@@ -36,10 +38,21 @@ bool wordListIsReadable(const QString &path)
     return !info.exists() || (info.isFile() && info.isReadable());
 }
 
+// Hunspell's dictionaries share one case table, made by the first dictionary opened and freed by
+// the last one closed, with no lock of its own: a workspace closed while another opens its
+// dictionary on a pool thread could free the table under the opening. Brokers and dictionaries
+// are therefore made and freed one at a time.
+std::mutex &enchantLifetimes()
+{
+    static std::mutex lifetimes;
+    return lifetimes;
+}
+
 } // namespace
 
 QStringList Speller::languages()
 {
+    const std::lock_guard lock(enchantLifetimes());
     EnchantBroker *broker = enchant_broker_init();
     QStringList found;
     enchant_broker_list_dicts(
@@ -66,6 +79,7 @@ std::unique_ptr<Speller> Speller::open(const QString &language, QString &failure
                       .arg(QDir::toNativeSeparators(wordListPath(language)));
         return nullptr;
     }
+    const std::lock_guard lock(enchantLifetimes());
     EnchantBroker *broker = enchant_broker_init();
     // Hunspell first: its dictionaries are the ones the app is installed with, and it keeps no word
     // list of its own beside Enchant's (Aspell would add words to its own list too).
@@ -90,6 +104,7 @@ Speller::Speller(QString language, EnchantBroker *broker, EnchantDict *dict)
 
 Speller::~Speller()
 {
+    const std::lock_guard lock(enchantLifetimes());
     enchant_broker_free_dict(m_broker, m_dict);
     enchant_broker_free(m_broker);
 }
