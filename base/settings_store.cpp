@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTimer>
 
 #include <algorithm>
@@ -45,12 +46,88 @@ std::optional<SettingsStore::Contents> SettingsStore::parse(const QByteArray &by
     return contents;
 }
 
-QByteArray SettingsStore::serialize(const Contents &contents)
+namespace {
+
+// JSON's escape of `unit`, one of the characters a JSON string may not hold as they are.
+void appendEscaped(QByteArray &out, char16_t unit)
 {
-    QJsonObject object = contents.others;
-    for (auto it = contents.strings.begin(); it != contents.strings.end(); ++it)
-        object.insert(it.key(), it.value());
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    switch (unit) {
+    case u'"':
+        out.append("\\\"");
+        return;
+    case u'\\':
+        out.append("\\\\");
+        return;
+    case u'\n':
+        out.append("\\n");
+        return;
+    case u'\r':
+        out.append("\\r");
+        return;
+    case u'\t':
+        out.append("\\t");
+        return;
+    case u'\b':
+        out.append("\\b");
+        return;
+    case u'\f':
+        out.append("\\f");
+        return;
+    default:
+        out.append("\\u00").append(QByteArray::number(unit, 16).rightJustified(2, '0'));
+    }
+}
+
+void appendUtf8(QByteArray &out, QStringEncoder &encoder, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + encoder.requiredSpace(text.size()));
+    const char *end = encoder.appendToBuffer(out.data() + at, text);
+    out.resize(end - out.constData());
+}
+
+// `text` as a JSON string in UTF-8. A draft is megabytes long: it is encoded straight into `out`
+// a line at a time, with no copy of its own size on the way.
+void appendJsonString(QByteArray &out, QStringView text)
+{
+    // Runs end only at ASCII characters, never inside a surrogate pair; a lone surrogate becomes
+    // U+FFFD, as UTF-8 has no form for it.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    out.append('"');
+    qsizetype runStart = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t unit = text[at].unicode();
+        if (unit >= 0x20 && unit != u'"' && unit != u'\\')
+            continue;
+        appendUtf8(out, encoder, text.sliced(runStart, at - runStart));
+        appendEscaped(out, unit);
+        runStart = at + 1;
+    }
+    appendUtf8(out, encoder, text.sliced(runStart));
+    out.append('"');
+}
+
+} // namespace
+
+// The strings are written by hand rather than through a QJsonDocument, which holds a copy of each
+// string in another form and makes the file's text in a buffer grown by doubling: for a draft of
+// megabytes that was several fresh allocations of its size, and their pages, on every save. `out`
+// is reused from save to save.
+void SettingsStore::serialize(const Contents &contents, QByteArray &out)
+{
+    out.resize(0); // keeps the capacity of the last save
+    out.append(QJsonDocument(contents.others).toJson(QJsonDocument::Compact));
+    out.chop(1); // the closing brace: the strings go after the values of other types
+    QStringList keys = contents.strings.keys();
+    keys.sort();
+    for (const QString &key : keys) {
+        if (out.size() > 1)
+            out.append(',');
+        appendJsonString(out, key);
+        out.append(':');
+        appendJsonString(out, contents.strings.value(key));
+    }
+    out.append('}');
 }
 
 void SettingsStore::useFile(const QString &path)
@@ -223,7 +300,8 @@ bool SettingsStore::waitForNextAttempt(std::unique_lock<std::mutex> &lock,
 std::optional<QString> SettingsStore::writeSnapshot(const Contents &snapshot)
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    return AtomicFile::replace(m_path, serialize(snapshot));
+    serialize(snapshot, m_fileBytes);
+    return AtomicFile::replace(m_path, m_fileBytes);
 }
 
 void SettingsStore::reportFailure(const QString &reason)

@@ -70,7 +70,7 @@ private:
     };
 
     [[nodiscard]] static std::optional<Contents> parse(const QByteArray &bytes);
-    [[nodiscard]] static QByteArray serialize(const Contents &contents);
+    static void serialize(const Contents &contents, QByteArray &out);
     void load();
     void runWriter();
     // Waits until there is something to write and it is time to write it; false once stopping.
@@ -95,5 +95,6 @@ private:
     quint64 m_attemptsStarted = 0;
     quint64 m_attemptsFinished = 0;
     QString m_lastFailure;
+    QByteArray m_fileBytes; // the writer's: the file's bytes, built in the last save's buffer
     std::thread m_writer;
 };

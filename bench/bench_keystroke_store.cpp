@@ -150,6 +150,24 @@ std::pair<double, double> pasteIntoWorkspace(int bytes)
     return {fieldShare, timer.nsecsElapsed() / 1e6};
 }
 
+// The store's worker putting a draft on disk, with the draft's size alone changing from save to
+// save: from the value set until it is durable. The worker shares the cores with the window.
+double draftSave(int bytes)
+{
+    SettingsStore &store = SettingsStore::instance();
+    QString draft = draftOf(bytes);
+    std::vector<double> samples;
+    QElapsedTimer timer;
+    for (int i = 0; i < 9; ++i) {
+        draft.append(u'x');
+        timer.start();
+        store.setValue(QStringLiteral("kest_tmp"), draft);
+        store.flush();
+        samples.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return BenchSupport::median(samples);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -209,6 +227,7 @@ int main(int argc, char *argv[])
     BenchSupport::report("keystroke_workspace_10MB_ms", workspace10MB, "ms");
     BenchSupport::report("keystroke_workspace_10MB_over_100KB_ratio",
                          workspace10MB / workspace100KB, "x");
+    BenchSupport::report("draft_save_10MB_ms", draftSave(10 * 1024 * 1024), "ms");
     const double parse1MB = recordingUpdate(1024 * 1024);
     BenchSupport::report("keystroke_recording_update_1MB_ms", parse1MB, "ms");
     BenchSupport::report("keystroke_workspace_1MB_without_recording_ms", workspace1MB - parse1MB,

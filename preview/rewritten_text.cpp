@@ -4,7 +4,6 @@
 #include "preview/image_link_rewriter.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -53,18 +52,19 @@ const QString &RewrittenText::update(const QString &text, qsizetype blankedLengt
         m_started = true;
         m_text = text;
         m_blankedLength = blankedLength;
-        m_rewritten.clear();
         m_resized.clear();
-        rewriteLines(text, 0, text.size(), m_rewritten, m_resized);
+        QString rewritten;
+        rewriteLines(text, 0, text.size(), rewritten, m_resized);
+        m_rewritten.assign(rewritten);
         m_rewrittenEdit.reset();
-        return m_rewritten;
+        return m_rewritten.text();
     }
     // The edit, in the new text: [begin, newEnd) took the place of the old [begin, oldEnd).
     const TextEdit edit = known ? *known : findEdit(m_text, text);
     if (edit.isEmpty() && blankedLength == m_blankedLength) {
         m_text = text;
         m_rewrittenEdit = TextEdit{};
-        return m_rewritten;
+        return m_rewritten.text();
     }
     qsizetype begin = edit.begin;
     qsizetype newEnd = edit.newEnd;
@@ -90,7 +90,8 @@ const QString &RewrittenText::update(const QString &text, qsizetype blankedLengt
     // Fix the old extent before the index changes.
     const qsizetype rewrittenFrom = rewrittenOffset(from);
     const qsizetype rewrittenTo = rewrittenOffset(oldTo);
-    patchRewritten(rewrittenFrom, rewrittenTo - rewrittenFrom);
+    // The rewriting handed out last time is usually still held by its reader.
+    m_rewritten.replace(rewrittenFrom, rewrittenTo - rewrittenFrom, m_region);
     m_rewrittenEdit = TextEdit{rewrittenFrom, rewrittenTo, rewrittenFrom + m_region.size()};
 
     const auto first = firstResizedFrom(from);
@@ -101,23 +102,7 @@ const QString &RewrittenText::update(const QString &text, qsizetype blankedLengt
     const auto at = m_resized.erase(first, last);
     m_resized.insert(at, resized.begin(), resized.end());
     m_text = text;
-    return m_rewritten;
-}
-
-// The rewriting handed out last time is usually still held by its reader, so the patched one is
-// built in the other of two buffers that take turns, which keep their capacity: no fresh
-// allocation of the text's size on each edit.
-void RewrittenText::patchRewritten(qsizetype from, qsizetype length)
-{
-    const qsizetype size = m_rewritten.size() - length + m_region.size();
-    m_spare.resize(size);
-    QChar *out = m_spare.data();
-    const QChar *in = m_rewritten.constData();
-    std::memcpy(out, in, size_t(from) * 2);
-    std::memcpy(out + from, m_region.constData(), size_t(m_region.size()) * 2);
-    std::memcpy(out + from + m_region.size(), in + from + length,
-                size_t(m_rewritten.size() - from - length) * 2);
-    m_rewritten.swap(m_spare);
+    return m_rewritten.text();
 }
 
 qsizetype RewrittenText::rewrittenOffset(qsizetype offset) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/spliced_text.h"
 #include "base/text_edit.h"
 
 #include <QString>
@@ -27,7 +28,7 @@ public:
                           const std::optional<TextEdit> &edit = std::nullopt);
 
     [[nodiscard]] const QString &text() const { return m_text; }
-    [[nodiscard]] const QString &rewritten() const { return m_rewritten; }
+    [[nodiscard]] const QString &rewritten() const { return m_rewritten.text(); }
     // How the last update changed the rewriting, whole lines of it; nothing after the first
     // update, which had no rewriting to change.
     [[nodiscard]] const std::optional<TextEdit> &rewrittenEdit() const { return m_rewrittenEdit; }
@@ -47,14 +48,12 @@ private:
     void rewriteLines(QStringView text, qsizetype from, qsizetype to, QString &out,
                       std::vector<ResizedLine> &resized) const;
     [[nodiscard]] std::vector<ResizedLine>::iterator firstResizedFrom(qsizetype offset);
-    void patchRewritten(qsizetype from, qsizetype length);
 
     QString m_text;
-    QString m_rewritten;
+    SplicedText m_rewritten;
     std::optional<TextEdit> m_rewrittenEdit;
     std::vector<ResizedLine> m_resized; // by start
     bool m_started = false;
     qsizetype m_blankedLength = 0;
-    QString m_spare;  // the buffer the next rewriting is built in
     QString m_region; // reused for the rewriting of the touched lines
 };

@@ -191,6 +191,9 @@ private slots:
     void killedWriterLeavesACompleteDraft_data();
     void killedWriterLeavesACompleteDraft();
     void severalMegabyteDraftIsKeptWhole();
+    void anyCharactersAreReadBackByAnyJsonReader_data();
+    void anyCharactersAreReadBackByAnyJsonReader();
+    void aShorterSaveLeavesNothingOfALongerOne();
     void refusedWriteKeepsThePreviousFileAndIsRetried_data() { addRefusals(); }
     void refusedWriteKeepsThePreviousFileAndIsRetried();
     void exitOnARefusingDiskMakesOneLastAttempt_data();
@@ -389,6 +392,60 @@ void TestSettingsStore::severalMegabyteDraftIsKeptWhole()
     SettingsStore again(settingsPath());
     QVERIFY2(again.value(draftKey) == draft, "the draft changed when written again");
     QCOMPARE(again.value(pathKey), QStringLiteral("/blog"));
+}
+
+void TestSettingsStore::anyCharactersAreReadBackByAnyJsonReader_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("readBack");
+    QString controls;
+    for (char16_t unit = 0; unit < 0x20; ++unit)
+        controls += QChar(unit);
+    controls += QChar(0x7f);
+    const auto same = [](const char *name, const QString &key, const QString &value) {
+        QTest::newRow(name) << key << value << value;
+    };
+    same("every control character", draftKey, controls);
+    same("quotes and backslashes at both ends", draftKey, QStringLiteral("\"\\x\\\""));
+    same("line and paragraph separators", draftKey, QStringLiteral("a\u2028b\u2029c"));
+    same("Chinese and a pair at the end", draftKey, QStringLiteral("中文 \U0001F600"));
+    same("empty", draftKey, QString());
+    same("a key that needs escaping", QStringLiteral("k\"\\\n键"), QStringLiteral("v"));
+    // UTF-8 has no form for half a pair.
+    QTest::newRow("a lone surrogate becomes U+FFFD")
+        << draftKey << QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b")
+        << QStringLiteral("a\ufffdb");
+}
+
+void TestSettingsStore::anyCharactersAreReadBackByAnyJsonReader()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, readBack);
+    {
+        SettingsStore store(settingsPath());
+        store.setValue(key, value);
+        store.setValue(pathKey, QStringLiteral("/blog"));
+    }
+    QCOMPARE(SettingsStore(settingsPath()).value(key), readBack);
+    const std::optional<QJsonObject> entries = storedEntries(settingsPath());
+    QVERIFY(entries);
+    QCOMPARE(entries->value(key).toString(), readBack);
+    QCOMPARE(entries->value(pathKey).toString(), QStringLiteral("/blog"));
+}
+
+// Each save builds the file in the buffer of the one before.
+void TestSettingsStore::aShorterSaveLeavesNothingOfALongerOne()
+{
+    SettingsStore store(settingsPath());
+    store.setValue(draftKey, QString(1024 * 1024, u'长'));
+    store.flush();
+    store.setValue(draftKey, QStringLiteral("short"));
+    store.flush();
+    QFile file(settingsPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray(R"({"kest_tmp":"short"})"));
 }
 
 void TestSettingsStore::refusedWriteKeepsThePreviousFileAndIsRetried()

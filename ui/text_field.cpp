@@ -271,7 +271,7 @@ void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdde
 {
     keepLayoutsOfLongParagraphs(position, position + charsAdded);
     const int documentLength = document()->characterCount() - 1;
-    const auto lengthBefore = int(m_mirror.size() - m_marks.hiddenLength());
+    const auto lengthBefore = int(m_mirror.text().size() - m_marks.hiddenLength());
     // Qt reports some changes (a first edit, a whole-document replacement) with ranges that
     // include the document's closing block; then the whole text is taken instead.
     if (position + charsRemoved > lengthBefore ||
@@ -286,7 +286,7 @@ void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdde
     m_marks.replace(position, charsRemoved, charsAdded, marksIn(position, characters));
     const QString added = m_marks.expand(characters, position);
     // Layout and format changes come through here too; they are no edit.
-    if (QStringView(m_mirror).mid(from, to - from) == added)
+    if (QStringView(m_mirror.text()).mid(from, to - from) == added)
         return;
     m_mirror.replace(from, to - from, added);
     tellShownChange(TextEdit{from, to, from + added.size()});
@@ -309,10 +309,11 @@ void TextField::tellShownChange(const TextEdit &edit)
         emit shownTextChanged(edit);
         return;
     }
-    const qsizetype lengthBefore =
-        m_quietChange ? m_quietChange->lengthBefore : m_mirror.size() - edit.newEnd + edit.oldEnd;
-    m_quietChange = QuietChange{m_quietChange ? TextEdit{0, lengthBefore, m_mirror.size()} : edit,
-                                lengthBefore};
+    const qsizetype lengthBefore = m_quietChange
+                                       ? m_quietChange->lengthBefore
+                                       : m_mirror.text().size() - edit.newEnd + edit.oldEnd;
+    m_quietChange = QuietChange{
+        m_quietChange ? TextEdit{0, lengthBefore, m_mirror.text().size()} : edit, lengthBefore};
 }
 
 // The document separates blocks with U+2029; the text uses line feeds.
@@ -393,7 +394,7 @@ void TextField::publishEdit(const std::optional<TextEdit> &edit)
             {holder->text(), fromLineFeedSelection(holder->text(), textSelection()), TextRange{}},
             edit);
     else
-        m_binding->publish({m_mirror, textSelection(), TextRange{}}, edit);
+        m_binding->publish({m_mirror.text(), textSelection(), TextRange{}}, edit);
 }
 
 // A text that waited for the field to show comes once the field's first frame is painted.
@@ -414,11 +415,12 @@ void TextField::showHolderValue(const TextEditingValue &value)
     // The document keeps line breaks only as block breaks, so a text with other breaks shows in
     // its line-feed form, and its selection is counted in that form. A keystroke's own echo equals
     // the mirror and is not searched for breaks.
-    m_holderBreaksDiffer = value.text != m_mirror && LineBreaks::holdsOtherBreaks(value.text);
+    m_holderBreaksDiffer =
+        value.text != m_mirror.text() && LineBreaks::holdsOtherBreaks(value.text);
     const QString shown = m_holderBreaksDiffer ? LineBreaks::toLineFeeds(value.text) : value.text;
     TextSelection wanted =
         m_holderBreaksDiffer ? toLineFeedSelection(value.text, value.selection) : value.selection;
-    if (shown != m_mirror) {
+    if (shown != m_mirror.text()) {
         const TextSelection before = textSelection();
         int editStart = 0;
         {
@@ -433,7 +435,7 @@ void TextField::showHolderValue(const TextEditingValue &value)
         // caret before it, not at the end of a restored post.
         if (!wanted.isValid() && before == TextSelection::collapsed(editStart))
             wanted = before;
-        m_mirror = shown;
+        m_mirror.assign(shown);
     }
     if (wanted.isValid() && wanted != textSelection())
         setTextCursor(documentCursor(wanted));
@@ -458,7 +460,7 @@ QTextCursor TextField::documentCursor(const TextSelection &selection) const
 // lines anew, so that their runs are hidden as a whole again.
 int TextField::applySmallestEdit(const QString &target)
 {
-    const QString &current = m_mirror;
+    const QString &current = m_mirror.text();
     const TextEdit edit = findEdit(current, target);
     qsizetype from = edit.begin;
     qsizetype suffix = current.size() - edit.oldEnd;

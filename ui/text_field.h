@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/spliced_text.h"
 #include "ui/elision_marks.h"
 #include "ui/text_holder.h"
 
@@ -33,7 +34,7 @@ public:
     // document may hold less: a long run in which a line cannot be broken shows by its head and a
     // mark that stands for the rest (see ElisionMarks). Offsets into the text and positions in the
     // document are told one from the other here.
-    [[nodiscard]] const QString &shownText() const { return m_mirror; }
+    [[nodiscard]] const QString &shownText() const { return m_mirror.text(); }
     [[nodiscard]] qsizetype textOffset(int position) const;
     // An offset inside a hidden part lies before its mark, or after it when `afterHidden`.
     [[nodiscard]] int documentPosition(qsizetype offset, bool afterHidden = false) const;
@@ -89,7 +90,7 @@ private:
     // The field's text as the holder last saw it; kept in step with every document change by
     // replacing only what changed, so a keystroke never reads the whole document. It shares its
     // data with the text it hands the holder, so the next change copies it once.
-    QString m_mirror;
+    SplicedText m_mirror;
     ElisionMarks m_marks;
     QColor m_caretColor;
     int m_caretWidth = 2;
