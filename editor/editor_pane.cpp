@@ -211,6 +211,8 @@ void EditorPane::buildTextField(Qt::LayoutDirection textDirection)
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setCaretWidth(2);
     m_field->document()->setDocumentMargin(0);
+    // Qt keeps a change of the margin as a step to undo; the field's history starts with its text.
+    m_field->document()->clearUndoRedoStacks();
     m_field->setInsets(QMargins(10, 15, 10, 15));
     takeLookColours();
     connect(&LookWatcher::instance(), &LookWatcher::lookApplied, this,

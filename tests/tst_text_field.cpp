@@ -38,6 +38,8 @@ private slots:
     void everyEnterIsALineFeed_data();
     void everyEnterIsALineFeed();
     void holderChangeIsOneUndoStep();
+    void theFirstTextOfAFreshFieldIsNotUndone_data();
+    void theFirstTextOfAFreshFieldIsNotUndone();
     void holderChangeKeepsScrollPosition();
     void redoWithControlShiftZ();
     void undoFromTheContextMenuTellsWhereTheCaretIs();
@@ -160,6 +162,38 @@ void TestTextField::holderChangeIsOneUndoStep()
     QTest::keyClick(&bound.field, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(bound.holder.text(), QStringLiteral("Hello world"));
     QCOMPARE(bound.field.toPlainText(), QStringLiteral("Hello world"));
+}
+
+void TestTextField::theFirstTextOfAFreshFieldIsNotUndone_data()
+{
+    QTest::addColumn<QString>("typedBefore"); // keys; "<" is Backspace
+    QTest::addColumn<QString>("afterUndo");
+    QTest::newRow("a fresh field: the text stays") << QString() << QStringLiteral("the draft");
+    QTest::newRow("a field the user emptied: the text goes") << QStringLiteral("a<") << QString();
+    QTest::newRow("a field with text: the text before comes back")
+        << QStringLiteral("ab") << QStringLiteral("ab");
+}
+
+void TestTextField::theFirstTextOfAFreshFieldIsNotUndone()
+{
+    QFETCH(QString, typedBefore);
+    QFETCH(QString, afterUndo);
+    BoundField bound;
+    for (const QChar key : typedBefore) {
+        if (key == u'<')
+            QTest::keyClick(&bound.field, Qt::Key_Backspace);
+        else
+            QTest::keyClick(&bound.field, key.toLatin1());
+    }
+    bound.holder.setText(QStringLiteral("the draft"));
+    QCOMPARE(bound.field.toPlainText(), QStringLiteral("the draft"));
+    QTest::keyClick(&bound.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(bound.field.toPlainText(), afterUndo);
+    QCOMPARE(bound.holder.text(), afterUndo);
+    // What is typed into the first text is undone as ever.
+    QTest::keyClick(&bound.field, 'x');
+    QTest::keyClick(&bound.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(bound.holder.text(), afterUndo);
 }
 
 void TestTextField::holderChangeKeepsScrollPosition()

@@ -74,6 +74,7 @@ private slots:
     void draftWithOtherBreaksIsTakenInLineFeeds();
     void emptyDraftWritesNothingBack();
     void draftRestoredAfterTypingReplacesIt();
+    void undoRightAfterStartKeepsTheRestoredDraft();
     void cleanEmptiesDraftAndPreview();
     void restartShowsTheLastText();
     void halvesAreEqualWithAHairlineBetween();
@@ -138,6 +139,21 @@ void TestWorkspace::draftRestoredAfterTypingReplacesIt()
     view->holder().setValue({QStringLiteral("typed early"), TextSelection::collapsed(11), {}});
     QTRY_COMPARE(view->holder().text(), QStringLiteral("the draft"));
     QTRY_COMPARE(store().value(draftKey), QStringLiteral("the draft"));
+}
+
+// Undo once too often after a restart: the restored draft is where the editor's history begins.
+void TestWorkspace::undoRightAfterStartKeepsTheRestoredDraft()
+{
+    const QString draft = QStringLiteral("# restored\n\ntext");
+    const auto view = restoredView(draft, 0);
+    QVERIFY(view);
+    QWidget *field = view->editor()->textField();
+    QTest::keyClicks(field, QStringLiteral("x"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(view->holder().text(), draft);
+    QCoreApplication::processEvents();
+    QCOMPARE(store().value(draftKey), draft);
 }
 
 void TestWorkspace::cleanEmptiesDraftAndPreview()

@@ -427,7 +427,7 @@ void TextField::showHolderValue(const TextEditingValue &value)
             // Qt carries a caret that stands where text is inserted past that text. The passing
             // move is no move of the user's and is not told: it would drag the preview along.
             const QSignalBlocker quiet(this);
-            editStart = applySmallestEdit(shown);
+            editStart = applyAsStartingTextWhenFirst(shown);
         }
         if (m_quietChange)
             emit shownTextChanged(std::exchange(m_quietChange, std::nullopt)->edit);
@@ -439,6 +439,22 @@ void TextField::showHolderValue(const TextEditingValue &value)
     }
     if (wanted.isValid() && wanted != textSelection())
         setTextCursor(documentCursor(wanted));
+}
+
+// The first text of an empty field with nothing to undo or redo, the draft restored at start-up
+// or the first post opened, is where the field's history begins: undoing it would empty the field,
+// and the empty text would be stored over the draft.
+int TextField::applyAsStartingTextWhenFirst(const QString &target)
+{
+    QTextDocument *text = document();
+    const bool starting =
+        m_mirror.text().isEmpty() && !text->isUndoAvailable() && !text->isRedoAvailable();
+    if (!starting)
+        return applySmallestEdit(target);
+    text->setUndoRedoEnabled(false);
+    const int editStart = applySmallestEdit(target);
+    text->setUndoRedoEnabled(true);
+    return editStart;
 }
 
 // A selection's ends inside a hidden part take in its mark; a caret there stands after it.
