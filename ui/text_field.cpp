@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -427,7 +428,7 @@ void TextField::showHolderValue(const TextEditingValue &value)
             // Qt carries a caret that stands where text is inserted past that text. The passing
             // move is no move of the user's and is not told: it would drag the preview along.
             const QSignalBlocker quiet(this);
-            editStart = applyAsStartingTextWhenFirst(shown);
+            editStart = applyWithItsScrollBar(shown);
         }
         if (m_quietChange)
             emit shownTextChanged(std::exchange(m_quietChange, std::nullopt)->edit);
@@ -439,6 +440,21 @@ void TextField::showHolderValue(const TextEditingValue &value)
     }
     if (wanted.isValid() && wanted != textSelection())
         setTextCursor(documentCursor(wanted));
+}
+
+// Qt lays every paragraph out again when the scroll bar appears and narrows the field, making a
+// layout for each: for a long text put into a field without the bar, it comes first.
+int TextField::applyWithItsScrollBar(const QString &target)
+{
+    const bool barComesWithIt = target.size() > longText &&
+                                verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+                                !verticalScrollBar()->isVisible();
+    if (barComesWithIt)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const int editStart = applyAsStartingTextWhenFirst(target);
+    if (barComesWithIt)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return editStart;
 }
 
 // The first text of an empty field with nothing to undo or redo, the draft restored at start-up

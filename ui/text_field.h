@@ -82,6 +82,7 @@ private:
     void publishEdit(const std::optional<TextEdit> &edit);
     void showHolderValue(const TextEditingValue &value);
     void showWaitingHolderValue();
+    int applyWithItsScrollBar(const QString &target);
     int applyAsStartingTextWhenFirst(const QString &target);
     int applySmallestEdit(const QString &target);
     [[nodiscard]] QTextCursor documentCursor(const TextSelection &selection) const;
