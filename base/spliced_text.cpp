@@ -11,10 +11,15 @@ void SplicedText::replace(qsizetype from, qsizetype length, QStringView replacem
     }
     m_spare.resize(size);
     QChar *out = m_spare.data();
+    // An empty part may come as a null pointer, which memcpy may not be given even for nothing.
+    const auto put = [&out](const QChar *part, qsizetype partLength) {
+        if (partLength > 0)
+            std::memcpy(out, part, size_t(partLength) * sizeof(QChar));
+        out += partLength;
+    };
     const QChar *in = m_text.constData();
-    const qsizetype tail = m_text.size() - from - length;
-    std::memcpy(out, in, size_t(from) * sizeof(QChar));
-    std::memcpy(out + from, replacement.data(), size_t(replacement.size()) * sizeof(QChar));
-    std::memcpy(out + from + replacement.size(), in + from + length, size_t(tail) * sizeof(QChar));
+    put(in, from);
+    put(replacement.data(), replacement.size());
+    put(in + from + length, m_text.size() - from - length);
     m_text.swap(m_spare);
 }
