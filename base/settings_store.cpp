@@ -1,6 +1,7 @@
 #include "base/settings_store.h"
 
 #include "base/atomic_file.h"
+#include "base/json_strings.h"
 #include "base/report_unhandled.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringEncoder>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,6 +30,10 @@ QString &configuredPath()
 
 std::optional<SettingsStore::Contents> SettingsStore::parse(const QByteArray &bytes)
 {
+    // The file as the app writes it, an object of strings, is read at memory speed; anything else
+    // goes through Qt's reader.
+    if (std::optional<Entries> strings = JsonStrings::readObject(bytes))
+        return Contents{std::move(*strings), {}};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -46,69 +50,6 @@ std::optional<SettingsStore::Contents> SettingsStore::parse(const QByteArray &by
     return contents;
 }
 
-namespace {
-
-// JSON's escape of `unit`, one of the characters a JSON string may not hold as they are.
-void appendEscaped(QByteArray &out, char16_t unit)
-{
-    switch (unit) {
-    case u'"':
-        out.append("\\\"");
-        return;
-    case u'\\':
-        out.append("\\\\");
-        return;
-    case u'\n':
-        out.append("\\n");
-        return;
-    case u'\r':
-        out.append("\\r");
-        return;
-    case u'\t':
-        out.append("\\t");
-        return;
-    case u'\b':
-        out.append("\\b");
-        return;
-    case u'\f':
-        out.append("\\f");
-        return;
-    default:
-        out.append("\\u00").append(QByteArray::number(unit, 16).rightJustified(2, '0'));
-    }
-}
-
-void appendUtf8(QByteArray &out, QStringEncoder &encoder, QStringView text)
-{
-    const qsizetype at = out.size();
-    out.resize(at + encoder.requiredSpace(text.size()));
-    const char *end = encoder.appendToBuffer(out.data() + at, text);
-    out.resize(end - out.constData());
-}
-
-// `text` as a JSON string in UTF-8. A draft is megabytes long: it is encoded straight into `out`
-// a line at a time, with no copy of its own size on the way.
-void appendJsonString(QByteArray &out, QStringView text)
-{
-    // Runs end only at ASCII characters, never inside a surrogate pair; a lone surrogate becomes
-    // U+FFFD, as UTF-8 has no form for it.
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    out.append('"');
-    qsizetype runStart = 0;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const char16_t unit = text[at].unicode();
-        if (unit >= 0x20 && unit != u'"' && unit != u'\\')
-            continue;
-        appendUtf8(out, encoder, text.sliced(runStart, at - runStart));
-        appendEscaped(out, unit);
-        runStart = at + 1;
-    }
-    appendUtf8(out, encoder, text.sliced(runStart));
-    out.append('"');
-}
-
-} // namespace
-
 // The strings are written by hand rather than through a QJsonDocument, which holds a copy of each
 // string in another form and makes the file's text in a buffer grown by doubling: for a draft of
 // megabytes that was several fresh allocations of its size, and their pages, on every save. `out`
@@ -123,9 +64,9 @@ void SettingsStore::serialize(const Contents &contents, QByteArray &out)
     for (const QString &key : keys) {
         if (out.size() > 1)
             out.append(',');
-        appendJsonString(out, key);
+        JsonStrings::append(out, key);
         out.append(':');
-        appendJsonString(out, contents.strings.value(key));
+        JsonStrings::append(out, contents.strings.value(key));
     }
     out.append('}');
 }
