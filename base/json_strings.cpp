@@ -4,37 +4,32 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <array>
 
 namespace {
+
+// The characters JSON writes as a backslash and a letter, with their letters.
+struct ShortEscape {
+    char16_t unit;
+    char letter;
+};
+constexpr std::array<ShortEscape, 7> shortEscapes{{{u'"', '"'},
+                                                   {u'\\', '\\'},
+                                                   {u'\n', 'n'},
+                                                   {u'\r', 'r'},
+                                                   {u'\t', 't'},
+                                                   {u'\b', 'b'},
+                                                   {u'\f', 'f'}}};
 
 // JSON's escape of `unit`, one of the characters a JSON string may not hold as they are.
 void appendEscaped(QByteArray &out, char16_t unit)
 {
-    switch (unit) {
-    case u'"':
-        out.append("\\\"");
-        return;
-    case u'\\':
-        out.append("\\\\");
-        return;
-    case u'\n':
-        out.append("\\n");
-        return;
-    case u'\r':
-        out.append("\\r");
-        return;
-    case u'\t':
-        out.append("\\t");
-        return;
-    case u'\b':
-        out.append("\\b");
-        return;
-    case u'\f':
-        out.append("\\f");
-        return;
-    default:
+    const auto escape = std::find_if(shortEscapes.begin(), shortEscapes.end(),
+                                     [unit](const ShortEscape &e) { return e.unit == unit; });
+    if (escape != shortEscapes.end())
+        out.append('\\').append(escape->letter);
+    else
         out.append("\\u00").append(QByteArray::number(unit, 16).rightJustified(2, '0'));
-    }
 }
 
 void appendUtf8(QByteArray &out, QStringEncoder &encoder, QStringView text)
@@ -45,29 +40,17 @@ void appendUtf8(QByteArray &out, QStringEncoder &encoder, QStringView text)
     out.resize(end - out.constData());
 }
 
-// The characters an escape stands for, but for \u, which is read with its digits.
+// The character an escape stands for, but for \u, which is read with its digits.
 std::optional<char16_t> escaped(char letter)
 {
-    switch (letter) {
-    case '"':
-        return u'"';
-    case '\\':
-        return u'\\';
-    case '/':
+    // A slash may come escaped, though it need not be.
+    if (letter == '/')
         return u'/';
-    case 'b':
-        return u'\b';
-    case 'f':
-        return u'\f';
-    case 'n':
-        return u'\n';
-    case 'r':
-        return u'\r';
-    case 't':
-        return u'\t';
-    default:
+    const auto escape = std::find_if(shortEscapes.begin(), shortEscapes.end(),
+                                     [letter](const ShortEscape &e) { return e.letter == letter; });
+    if (escape == shortEscapes.end())
         return std::nullopt;
-    }
+    return escape->unit;
 }
 
 // Reads an object of strings from the start of its bytes; every reading answers nothing at the
