@@ -56,6 +56,7 @@ EditorPane::EditorPane(const QString &initialText, Qt::LayoutDirection textDirec
 
 void EditorPane::showOutline()
 {
+    m_field->takeInWholeText();
     m_outline->open(readOutline(m_styler->reading().parsed()),
                     m_field->textSelection().extentOffset);
 }

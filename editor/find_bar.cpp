@@ -207,6 +207,7 @@ Qt::CaseSensitivity FindBar::sensitivity() const
 // makes the answer of an earlier one void.
 void FindBar::search()
 {
+    m_field->takeInWholeText();
     const int request = ++m_latestSearch;
     const QString needle = m_find->text();
     m_searchedText = m_field->shownText();
@@ -268,6 +269,7 @@ void FindBar::replaceCurrent()
 {
     if (!m_holder)
         return;
+    m_field->takeInWholeText();
     if (!selectionIsMatch()) {
         findNext();
         return;
@@ -290,6 +292,7 @@ void FindBar::replaceAll()
 {
     if (!m_holder)
         return;
+    m_field->takeInWholeText();
     const QString &text = m_field->shownText();
     const QString needle = m_find->text();
     const QList<qsizetype> matches = TextFinder::findAll(text, needle, sensitivity());

@@ -1,10 +1,12 @@
 #include "editor/editor_pane.h"
 #include "editor/heading_chooser.h"
+#include "editor/outline_popup.h"
 #include "test_fixtures.h"
 #include "ui/page_stack.h"
 #include "ui/scroll_row.h"
 #include "ui/text_field.h"
 
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -94,6 +96,7 @@ private slots:
     void undoLeavesTheCaretAtTheChange();
     void formattingWorksInLineFeeds_data();
     void formattingWorksInLineFeeds();
+    void theOutlineOfALongTextGoingInHasEveryHeading();
 };
 
 void TestEditorPane::toolbarHoldsEveryActionInOrder()
@@ -426,3 +429,18 @@ void TestEditorPane::formattingWorksInLineFeeds()
 
 QTEST_MAIN(TestEditorPane)
 #include "tst_editor_pane.moc"
+
+// A long text goes into the field over several turns; the outline opened meanwhile lists the
+// headings of all of it.
+void TestEditorPane::theOutlineOfALongTextGoingInHasEveryHeading()
+{
+    Editor editor;
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("## Part %1\n\nA paragraph of the part, long enough to count.\n\n")
+                    .arg(i);
+    editor.holder.setText(text);
+    QVERIFY(editor.input->textField()->shownText().size() < text.size());
+    editor.input->showOutline();
+    QCOMPARE(editor.input->outline()->list()->count(), 3000);
+}

@@ -66,6 +66,12 @@ private slots:
     void holderChangeInsideAHiddenPartKeepsTheTextWhole();
     void editsReachTheHolderWithTheirEdit_data();
     void editsReachTheHolderWithTheirEdit();
+    void aLongFirstTextShowsItsHeadFirstAndTheRestOnIdleTurns();
+    void editsWhileALongTextGoesInKeepItWhole_data();
+    void editsWhileALongTextGoesInKeepItWhole();
+    void keysThatReachPastWhatIsInTakeInTheWholeText_data();
+    void keysThatReachPastWhatIsInTakeInTheWholeText();
+    void anotherTextWhileALongTextGoesInKeepsBoth();
 };
 
 namespace {
@@ -74,6 +80,15 @@ namespace {
 QString longParagraph()
 {
     return QStringLiteral("word ").repeated(30000);
+}
+
+// A text of many short lines, longer than the field takes in at once.
+QString manyLines()
+{
+    QString text;
+    for (int line = 0; line < 20000; ++line)
+        text += QStringLiteral("line %1 of a long first text\n").arg(line);
+    return text;
 }
 
 // One line of 200 KB in which a line cannot be broken (a pasted data: address), between words.
@@ -686,3 +701,103 @@ void TestTextField::editsReachTheHolderWithTheirEdit()
 
 QTEST_MAIN(TestTextField)
 #include "tst_text_field.moc"
+
+void TestTextField::aLongFirstTextShowsItsHeadFirstAndTheRestOnIdleTurns()
+{
+    BoundField bound;
+    const QString text = manyLines();
+    bound.holder.setText(text);
+    const QString head = bound.field.document()->toPlainText();
+    QVERIFY(!head.isEmpty());
+    QVERIFY(head.size() < text.size());
+    QVERIFY(text.startsWith(head));
+    QCOMPARE(bound.field.shownText(), head);
+    bound.heard.clear();
+    QTRY_COMPARE(bound.field.shownText(), text);
+    QCOMPARE(bound.field.document()->toPlainText(), text);
+    // The holder never heard of a text cut short, and the slices are no steps to undo.
+    QVERIFY(bound.heard.isEmpty());
+    QCOMPARE(bound.holder.text(), text);
+    QTest::keyClick(&bound.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(bound.holder.text(), text);
+    QCOMPARE(bound.field.textSelection(), TextSelection::collapsed(0));
+}
+
+void TestTextField::editsWhileALongTextGoesInKeepItWhole_data()
+{
+    QTest::addColumn<bool>("atEndOfWhatIsIn");
+    QTest::addColumn<int>("erased");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("typed at the top") << false << 0 << QStringLiteral("abc");
+    QTest::newRow("typed where what is in ends") << true << 0 << QStringLiteral("xyz");
+    QTest::newRow("erased where what is in ends") << true << 2 << QString();
+    QTest::newRow("erased there, then typed") << true << 1 << QStringLiteral("q");
+}
+
+// The holder keeps the whole text with the edit in it, and what goes in later comes after the
+// edit, the caret staying before it.
+void TestTextField::editsWhileALongTextGoesInKeepItWhole()
+{
+    QFETCH(bool, atEndOfWhatIsIn);
+    QFETCH(int, erased);
+    QFETCH(QString, typed);
+    BoundField bound;
+    const QString text = manyLines();
+    bound.holder.setText(text);
+    if (atEndOfWhatIsIn)
+        bound.field.moveCursor(QTextCursor::End);
+    const int at = bound.field.textSelection().extentOffset - erased;
+    for (int i = 0; i < erased; ++i)
+        QTest::keyClick(&bound.field, Qt::Key_Backspace);
+    QTest::keyClicks(&bound.field, typed);
+    const QString expected = QString(text).replace(at, erased, typed);
+    QCOMPARE(bound.holder.text(), expected);
+    QVERIFY(bound.field.shownText().size() < expected.size());
+    QTRY_COMPARE(bound.field.shownText(), expected);
+    QCOMPARE(bound.field.document()->toPlainText(), expected);
+    QCOMPARE(bound.holder.text(), expected);
+    QCOMPARE(bound.field.textSelection(), TextSelection::collapsed(at + int(typed.size())));
+}
+
+void TestTextField::keysThatReachPastWhatIsInTakeInTheWholeText_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("select all, delete") << QKeySequence(QKeySequence::SelectAll) << true;
+    QTest::newRow("to the end, type") << QKeySequence(QKeySequence::MoveToEndOfDocument) << false;
+}
+
+void TestTextField::keysThatReachPastWhatIsInTakeInTheWholeText()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(bool, deleted);
+    BoundField bound;
+    const QString text = manyLines();
+    bound.holder.setText(text);
+    QTest::keySequence(&bound.field, keys);
+    if (deleted)
+        QTest::keyClick(&bound.field, Qt::Key_Delete);
+    else
+        QTest::keyClicks(&bound.field, QStringLiteral("z"));
+    const QString expected = deleted ? QString() : text + QStringLiteral("z");
+    QCOMPARE(bound.holder.text(), expected);
+    QCoreApplication::processEvents();
+    QCOMPARE(bound.field.shownText(), expected);
+    QCOMPARE(bound.field.document()->toPlainText(), expected);
+}
+
+// A text given while a long one goes in (a post opened at once) takes its place as an edit to
+// undo, and undoing it gives back the whole long text.
+void TestTextField::anotherTextWhileALongTextGoesInKeepsBoth()
+{
+    BoundField bound;
+    const QString text = manyLines();
+    bound.holder.setText(text);
+    bound.holder.setText(QStringLiteral("short"));
+    QCOMPARE(bound.field.shownText(), QStringLiteral("short"));
+    QTest::keyClick(&bound.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(bound.holder.text(), text);
+    QCoreApplication::processEvents();
+    QCOMPARE(bound.field.shownText(), text);
+    QCOMPARE(bound.field.document()->toPlainText(), text);
+}

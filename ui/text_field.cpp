@@ -9,6 +9,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -27,6 +28,13 @@ namespace {
 // Qt lays a paragraph out whole, and lays out again when the width changes: a text longer than
 // this is put in only once the field is shown at its real width.
 constexpr qsizetype longText = 64 * 1024;
+
+// A long first text goes in by whole lines: about this much at once, enough for the first screens
+// of a wide window, and the rest in slices of about `sliceLength` until `sliceMilliseconds` have
+// passed on each idle turn, so that keys and paints wait for no more than a frame.
+constexpr qsizetype firstSliceLength = 32 * 1024;
+constexpr qsizetype sliceLength = 16 * 1024;
+constexpr int sliceMilliseconds = 8;
 
 // Qt lays a paragraph out whole, then throws away what it worked out, and works it out again for
 // the whole paragraph each time it places the caret or paints: several passes over it per
@@ -61,6 +69,14 @@ TextSelection fromLineFeedSelection(QStringView text, const TextSelection &selec
             LineBreaks::fromLineFeedOffset(text, selection.extentOffset)};
 }
 
+// Keys that reach past what a long first text has in so far.
+bool needsWholeText(const QKeyEvent *event)
+{
+    return event->matches(QKeySequence::SelectAll) ||
+           event->matches(QKeySequence::MoveToEndOfDocument) ||
+           event->matches(QKeySequence::SelectEndOfDocument);
+}
+
 bool isEnterKey(const QKeyEvent *event)
 {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -80,7 +96,7 @@ bool isWindowShortcut(const QWidget *window, const QKeyEvent *event)
 
 TextField::TextField(TextHolder *holder, QWidget *parent)
     : QPlainTextEdit(parent), m_caretColor(palette().color(QPalette::Text)),
-      m_caretBlink(new QTimer(this))
+      m_caretBlink(new QTimer(this)), m_slicer(new QTimer(this))
 {
     setTabChangesFocus(false);
     // Lines wrap at the field's width (Qt breaks a word longer than a line too), so the field
@@ -96,6 +112,8 @@ TextField::TextField(TextHolder *holder, QWidget *parent)
         viewport()->update();
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextField::restartCaretBlink);
+    m_slicer->setSingleShot(true);
+    connect(m_slicer, &QTimer::timeout, this, &TextField::appendWaitingSlices);
     document()->documentLayout()->registerHandler(ElisionMarkObject::objectType,
                                                   new ElisionMarkObject(this));
     connect(document(), &QTextDocument::contentsChange, this, &TextField::takeDocumentChange);
@@ -113,6 +131,8 @@ bool TextField::event(QEvent *event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)
         showWaitingHolderValue();
+    if (event->type() == QEvent::KeyPress && needsWholeText(static_cast<QKeyEvent *>(event)))
+        takeInWholeText();
     if (event->type() == QEvent::ShortcutOverride &&
         isWindowShortcut(window(), static_cast<QKeyEvent *>(event))) {
         event->ignore();
@@ -149,6 +169,8 @@ void TextField::keyPressEvent(QKeyEvent *event)
 // The menu's undo and redo, like their keys, tell the holder where the caret stands after them.
 void TextField::contextMenuEvent(QContextMenuEvent *event)
 {
+    // Its "select all" takes in the whole text.
+    takeInWholeText();
     QMenu *menu = createStandardContextMenu(event->pos());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const QString &name : {QStringLiteral("edit-undo"), QStringLiteral("edit-redo")}) {
@@ -291,7 +313,7 @@ void TextField::takeDocumentChange(int position, int charsRemoved, int charsAdde
         return;
     m_mirror.replace(from, to - from, added);
     tellShownChange(TextEdit{from, to, from + added.size()});
-    if (!m_binding || m_binding->isShowing())
+    if (!m_binding || m_binding->isShowing() || m_appendingSlice)
         return;
     // An edit hands the holder the text as the field holds it, in line feeds, with the edit when
     // the holder's text counts in the field's units.
@@ -395,7 +417,18 @@ void TextField::publishEdit(const std::optional<TextEdit> &edit)
             {holder->text(), fromLineFeedSelection(holder->text(), textSelection()), TextRange{}},
             edit);
     else
-        m_binding->publish({m_mirror.text(), textSelection(), TextRange{}}, edit);
+        m_binding->publish({heldText(), textSelection(), TextRange{}}, edit);
+}
+
+// The text as the holder has it from the field: what the field has in, and what still waits.
+QString TextField::heldText() const
+{
+    if (m_waitingText.isEmpty())
+        return m_mirror.text();
+    QString held;
+    held.reserve(m_mirror.text().size() + m_waitingText.size() - m_waitingFrom);
+    held.append(m_mirror.text()).append(QStringView(m_waitingText).sliced(m_waitingFrom));
+    return held;
 }
 
 // A text that waited for the field to show comes once the field's first frame is painted.
@@ -413,6 +446,14 @@ void TextField::showHolderValue(const TextEditingValue &value)
     m_holderValueWaits = !isVisible() && value.text.size() > longText;
     if (m_holderValueWaits)
         return;
+    // While a long text goes in, the holder echoes what the field handed it: only the selection
+    // can be new. Any other text needs the whole of the waiting one in first.
+    if (isEchoOfWaitingText(value.text)) {
+        showSelection(m_holderBreaksDiffer ? toLineFeedSelection(value.text, value.selection)
+                                           : value.selection);
+        return;
+    }
+    takeInWholeText();
     // The document keeps line breaks only as block breaks, so a text with other breaks shows in
     // its line-feed form, and its selection is counted in that form. A keystroke's own echo equals
     // the mirror and is not searched for breaks.
@@ -430,16 +471,103 @@ void TextField::showHolderValue(const TextEditingValue &value)
             const QSignalBlocker quiet(this);
             editStart = applyWithItsScrollBar(shown);
         }
-        if (m_quietChange)
-            emit shownTextChanged(std::exchange(m_quietChange, std::nullopt)->edit);
+        tellQuietChange();
         // Given without a selection (the draft restored at start-up), the text leaves such a
         // caret before it, not at the end of a restored post.
         if (!wanted.isValid() && before == TextSelection::collapsed(editStart))
             wanted = before;
-        m_mirror.assign(shown);
+        if (m_waitingText.isEmpty())
+            m_mirror.assign(shown);
     }
-    if (wanted.isValid() && wanted != textSelection())
+    showSelection(wanted);
+}
+
+void TextField::showSelection(const TextSelection &wanted)
+{
+    if (!wanted.isValid())
+        return;
+    if (std::max(wanted.baseOffset, wanted.extentOffset) > m_mirror.text().size())
+        takeInWholeText();
+    if (wanted != textSelection())
         setTextCursor(documentCursor(wanted));
+}
+
+void TextField::tellQuietChange()
+{
+    if (m_quietChange)
+        emit shownTextChanged(std::exchange(m_quietChange, std::nullopt)->edit);
+}
+
+bool TextField::isEchoOfWaitingText(const QString &text) const
+{
+    if (m_waitingText.isEmpty())
+        return false;
+    const QString &in = m_mirror.text();
+    const QStringView waiting = QStringView(m_waitingText).sliced(m_waitingFrom);
+    return text.size() == in.size() + waiting.size() && QStringView(text).startsWith(in) &&
+           QStringView(text).endsWith(waiting);
+}
+
+// A long text's first lines; the rest is to follow on idle turns.
+QString TextField::headToShowFirst(const QString &text)
+{
+    const qsizetype cut = text.size() > longText ? text.indexOf(u'\n', firstSliceLength) : -1;
+    if (cut < 0)
+        return text;
+    m_waitingText = text;
+    m_waitingFrom = cut + 1;
+    m_slicer->start();
+    return text.first(cut + 1);
+}
+
+void TextField::appendWaitingSlices()
+{
+    QElapsedTimer spent;
+    spent.start();
+    while (!m_waitingText.isEmpty() && spent.elapsed() < sliceMilliseconds) {
+        const qsizetype cut = m_waitingText.indexOf(u'\n', m_waitingFrom + sliceLength);
+        appendWaitingUpTo(cut < 0 ? m_waitingText.size() : cut + 1);
+    }
+    if (!m_waitingText.isEmpty())
+        m_slicer->start();
+}
+
+void TextField::takeInWholeText()
+{
+    if (!m_waitingText.isEmpty())
+        appendWaitingUpTo(m_waitingText.size());
+}
+
+// The waiting text up to `end` goes in at the document's end. A caret there stands before what
+// came after it in the text, and stays where it is.
+void TextField::appendWaitingUpTo(qsizetype end)
+{
+    QTextCursor caret = textCursor();
+    const int documentEnd = document()->characterCount() - 1;
+    const bool caretAtEnd = caret.position() == documentEnd || caret.anchor() == documentEnd;
+    const int anchor = caret.anchor();
+    const int position = caret.position();
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    {
+        const QSignalBlocker quiet(this);
+        m_appendingSlice = true;
+        insertShown(cursor, m_waitingText.sliced(m_waitingFrom, end - m_waitingFrom));
+        m_appendingSlice = false;
+        if (caretAtEnd) {
+            caret.setPosition(anchor);
+            caret.setPosition(position, QTextCursor::KeepAnchor);
+            setTextCursor(caret);
+        }
+    }
+    m_waitingFrom = end;
+    if (m_waitingFrom == m_waitingText.size()) {
+        m_waitingText.clear();
+        m_waitingFrom = 0;
+        m_slicer->stop();
+        document()->setUndoRedoEnabled(true);
+    }
+    tellQuietChange();
 }
 
 // Qt lays every paragraph out again when the scroll bar appears and narrows the field, making a
@@ -468,8 +596,9 @@ int TextField::applyAsStartingTextWhenFirst(const QString &target)
     if (!starting)
         return applySmallestEdit(target);
     text->setUndoRedoEnabled(false);
-    const int editStart = applySmallestEdit(target);
-    text->setUndoRedoEnabled(true);
+    const int editStart = applySmallestEdit(headToShowFirst(target));
+    if (m_waitingText.isEmpty())
+        text->setUndoRedoEnabled(true);
     return editStart;
 }
 

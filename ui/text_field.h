@@ -30,7 +30,8 @@ public:
     void setCaretWidth(int width);
     // Empty space between the field's edges and its text.
     void setInsets(const QMargins &insets) { setViewportMargins(insets); }
-    // The text as the field holds it: the holder's text, its line breaks as line feeds. Its
+    // The text as the field holds it: the holder's text, its line breaks as line feeds; of a long
+    // first text, what has gone in so far (the rest follows on idle turns). Its
     // document may hold less: a long run in which a line cannot be broken shows by its head and a
     // mark that stands for the rest (see ElisionMarks). Offsets into the text and positions in the
     // document are told one from the other here.
@@ -40,6 +41,10 @@ public:
     [[nodiscard]] int documentPosition(qsizetype offset, bool afterHidden = false) const;
     // The selection in text offsets.
     [[nodiscard]] TextSelection textSelection() const;
+
+    // A long first text goes in on idle turns after its first screens (see shownText): this puts
+    // in what still waits, for work that reads and writes the whole text.
+    void takeInWholeText();
 
     // The first line the field shows: where it starts in the text, and its top in the viewport
     // (negative when it is partly scrolled out).
@@ -85,6 +90,13 @@ private:
     int applyWithItsScrollBar(const QString &target);
     int applyAsStartingTextWhenFirst(const QString &target);
     int applySmallestEdit(const QString &target);
+    void showSelection(const TextSelection &wanted);
+    void tellQuietChange();
+    [[nodiscard]] QString headToShowFirst(const QString &text);
+    [[nodiscard]] bool isEchoOfWaitingText(const QString &text) const;
+    [[nodiscard]] QString heldText() const;
+    void appendWaitingSlices();
+    void appendWaitingUpTo(qsizetype end);
     [[nodiscard]] QTextCursor documentCursor(const TextSelection &selection) const;
     void restartCaretBlink();
 
@@ -108,4 +120,13 @@ private:
         qsizetype lengthBefore;
     };
     std::optional<QuietChange> m_quietChange;
+    // A long first text goes in a slice at a time: the first screens at once, the rest on idle
+    // turns, so the window shows without waiting for Qt to take the whole text in. Meanwhile the
+    // document and the mirror hold what is in so far, and the holder's text is the mirror followed
+    // by what still waits: the end of `m_waitingText` from `m_waitingFrom` on. Undo starts once the
+    // whole text is in.
+    QString m_waitingText;
+    qsizetype m_waitingFrom = 0;
+    QTimer *m_slicer;
+    bool m_appendingSlice = false;
 };
