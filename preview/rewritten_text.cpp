@@ -54,6 +54,7 @@ const QString &RewrittenText::update(const QString &text, qsizetype blankedLengt
         m_blankedLength = blankedLength;
         m_resized.clear();
         QString rewritten;
+        rewritten.reserve(text.size());
         rewriteLines(text, 0, text.size(), rewritten, m_resized);
         m_rewritten.assign(rewritten);
         m_rewrittenEdit.reset();

@@ -417,14 +417,17 @@ void TextField::publishEdit(const std::optional<TextEdit> &edit)
             {holder->text(), fromLineFeedSelection(holder->text(), textSelection()), TextRange{}},
             edit);
     else
-        m_binding->publish({heldText(), textSelection(), TextRange{}}, edit);
+        m_binding->publish({heldText(edit), textSelection(), TextRange{}}, edit);
 }
 
-// The text as the holder has it from the field: what the field has in, and what still waits.
-QString TextField::heldText() const
+// The text as the holder has it from the field after `edit`: what the field has in, and what still
+// waits (the holder's own text when nothing changed).
+QString TextField::heldText(const std::optional<TextEdit> &edit) const
 {
     if (m_waitingText.isEmpty())
         return m_mirror.text();
+    if (edit && edit->isEmpty() && m_binding->holder())
+        return m_binding->holder()->text();
     QString held;
     held.reserve(m_mirror.text().size() + m_waitingText.size() - m_waitingFrom);
     held.append(m_mirror.text()).append(QStringView(m_waitingText).sliced(m_waitingFrom));

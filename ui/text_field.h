@@ -94,7 +94,7 @@ private:
     void tellQuietChange();
     [[nodiscard]] QString headToShowFirst(const QString &text);
     [[nodiscard]] bool isEchoOfWaitingText(const QString &text) const;
-    [[nodiscard]] QString heldText() const;
+    [[nodiscard]] QString heldText(const std::optional<TextEdit> &edit) const;
     void appendWaitingSlices();
     void appendWaitingUpTo(qsizetype end);
     [[nodiscard]] QTextCursor documentCursor(const TextSelection &selection) const;
