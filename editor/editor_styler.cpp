@@ -274,13 +274,16 @@ void EditorStyler::styleWaiting(int milliseconds)
         m_idle->stop();
 }
 
-// Waiting lines move with the text; those an edit reached wait from its start to its end.
+// Waiting lines move with the text; those an edit reached wait from its start to its end. Text
+// put in where waiting lines end is styled as a change of its own: were it taken into them, a text
+// that grows at its end part by part would have every part styled again with each later one.
 void EditorStyler::shiftWaiting(const TextEdit &edit)
 {
     const qsizetype shift = edit.newEnd - edit.oldEnd;
     const qsizetype last = m_field->shownText().size();
+    const bool insertion = edit.oldEnd == edit.begin;
     for (Range &waiting : m_waiting) {
-        if (waiting.to < edit.begin)
+        if (waiting.to < edit.begin || (insertion && waiting.to == edit.begin))
             continue;
         if (waiting.from > edit.oldEnd)
             waiting = {waiting.from + shift, waiting.to + shift};

@@ -124,6 +124,7 @@ private slots:
     void aFenceOpenedThenClosedRestylesWhatItReached();
     void stylingLeavesTheTextAndItsUndoAlone();
     void aLongTextIsStyledWhereItShowsFirst();
+    void textAddedAtTheEndIsStyledOnce();
     void turnedOffTheFieldIsPlain();
     void typingInAnElementTooLongToReadIsReadWhenKeysPause();
     void anotherLooksColoursRestyleTheText();
@@ -253,6 +254,51 @@ void TestEditorStyler::aLongTextIsStyledWhereItShowsFirst()
     QTRY_VERIFY_WITH_TIMEOUT(
         editor.field()->shownText() == text && !editor.styler()->hasWaitingLines(), 60000);
     QVERIFY(editor.shows(last, Look::bold));
+}
+
+namespace {
+
+// A part of a long text, longer than is styled at once.
+QString textPart(int number)
+{
+    QString part;
+    for (int i = 0; part.size() < 20 * 1024; ++i)
+        part += QStringLiteral("## Part %1.%2\n\nSome **strong** words.\n\n").arg(number).arg(i);
+    return part;
+}
+
+// How many idle turns of the least work the styler takes to style what waits.
+int turnsToStyle(EditorStyler *styler)
+{
+    int turns = 0;
+    for (; styler->hasWaitingLines() && turns < 100000; ++turns)
+        styler->styleWaiting(0);
+    return turns;
+}
+
+} // namespace
+
+// A text that grows at its end, part after part (as a long text goes into the field), leaves each
+// part to be styled once, not again with every part after it.
+void TestEditorStyler::textAddedAtTheEndIsStyledOnce()
+{
+    constexpr int parts = 30;
+    QString whole;
+    for (int i = 0; i < parts; ++i)
+        whole += textPart(i);
+    Editor atOnce;
+    atOnce.holder.setText(QStringLiteral("x"));
+    atOnce.holder.setText(whole);
+    const int turnsAtOnce = turnsToStyle(atOnce.styler());
+
+    Editor partByPart;
+    partByPart.holder.setText(QStringLiteral("x"));
+    QString grown;
+    for (int i = 0; i < parts; ++i)
+        partByPart.holder.setText(grown += textPart(i));
+    QCOMPARE(partByPart.field()->shownText(), whole);
+    QVERIFY2(turnsToStyle(partByPart.styler()) <= turnsAtOnce * 3 / 2,
+             qPrintable(QString::number(turnsAtOnce)));
 }
 
 void TestEditorStyler::turnedOffTheFieldIsPlain()
