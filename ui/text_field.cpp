@@ -429,8 +429,8 @@ QString TextField::heldText(const std::optional<TextEdit> &edit) const
     if (edit && edit->isEmpty() && m_binding->holder())
         return m_binding->holder()->text();
     QString held;
-    held.reserve(m_mirror.text().size() + m_waitingText.size() - m_waitingFrom);
-    held.append(m_mirror.text()).append(QStringView(m_waitingText).sliced(m_waitingFrom));
+    held.reserve(m_mirror.text().size() + stillWaiting().size());
+    held.append(m_mirror.text()).append(stillWaiting());
     return held;
 }
 
@@ -501,12 +501,17 @@ void TextField::tellQuietChange()
         emit shownTextChanged(std::exchange(m_quietChange, std::nullopt)->edit);
 }
 
+QStringView TextField::stillWaiting() const
+{
+    return QStringView(m_waitingText).sliced(m_waitingFrom);
+}
+
 bool TextField::isEchoOfWaitingText(const QString &text) const
 {
     if (m_waitingText.isEmpty())
         return false;
     const QString &in = m_mirror.text();
-    const QStringView waiting = QStringView(m_waitingText).sliced(m_waitingFrom);
+    const QStringView waiting = stillWaiting();
     return text.size() == in.size() + waiting.size() && QStringView(text).startsWith(in) &&
            QStringView(text).endsWith(waiting);
 }

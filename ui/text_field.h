@@ -93,6 +93,7 @@ private:
     void showSelection(const TextSelection &wanted);
     void tellQuietChange();
     [[nodiscard]] QString headToShowFirst(const QString &text);
+    [[nodiscard]] QStringView stillWaiting() const;
     [[nodiscard]] bool isEchoOfWaitingText(const QString &text) const;
     [[nodiscard]] QString heldText(const std::optional<TextEdit> &edit) const;
     void appendWaitingSlices();
