@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -80,7 +81,7 @@ void EditorStyler::setEnabled(bool enabled)
         return;
     m_enabled = enabled;
     if (m_enabled) {
-        restyle({0, m_field->shownText().size()});
+        keepingCaretInView([this] { restyle({0, m_field->shownText().size()}); });
     } else {
         m_waiting.clear();
         m_idle->stop();
@@ -92,7 +93,7 @@ void EditorStyler::setColors(EditorStyleColors colors)
 {
     m_colors = std::move(colors);
     if (m_enabled)
-        restyle({0, m_field->shownText().size()});
+        keepingCaretInView([this] { restyle({0, m_field->shownText().size()}); });
 }
 
 std::optional<QString> EditorStyler::linkAddressAt(qsizetype offset) const
@@ -154,7 +155,7 @@ void EditorStyler::readAfterPause()
 {
     // The recording holds the front matter blanked: an edit found from its start reads it again.
     const TextEdit edit = findEdit(m_recording.text(), m_field->shownText());
-    restyleChange(edit, updateReading(edit));
+    keepingCaretInView([&] { restyleChange(edit, updateReading(edit)); });
 }
 
 bool EditorStyler::insideElementTooLongToRead(const TextEdit &edit) const
@@ -222,6 +223,16 @@ EditorStyler::Range EditorStyler::styleNow(Range range)
     return span.text;
 }
 
+// Styles make headings taller, and lines styled above the caret push it down: a caret in view
+// stays in view. (A key brings its caret into view itself once its edit is styled.)
+void EditorStyler::keepingCaretInView(const std::function<void()> &styling)
+{
+    const bool caretInView = m_field->isCaretInView();
+    styling();
+    if (caretInView && !m_field->isCaretInView())
+        m_field->ensureCursorVisible();
+}
+
 EditorStyler::Range EditorStyler::visibleRange() const
 {
     const QTextCursor top = m_field->cursorForPosition(QPoint(0, 0));
@@ -260,16 +271,18 @@ void EditorStyler::styleWaiting(int milliseconds)
     QElapsedTimer clock;
     clock.start();
     readWaitingText();
-    while (!m_waiting.empty()) {
-        Range &waiting = m_waiting.front();
-        const Range styled =
-            styleNow({waiting.from, std::min(waiting.to, waiting.from + idleStep)});
-        waiting.from = styled.to + 1;
-        if (waiting.from > waiting.to)
-            m_waiting.erase(m_waiting.begin());
-        if (clock.elapsed() >= milliseconds)
-            break;
-    }
+    keepingCaretInView([&] {
+        while (!m_waiting.empty()) {
+            Range &waiting = m_waiting.front();
+            const Range styled =
+                styleNow({waiting.from, std::min(waiting.to, waiting.from + idleStep)});
+            waiting.from = styled.to + 1;
+            if (waiting.from > waiting.to)
+                m_waiting.erase(m_waiting.begin());
+            if (clock.elapsed() >= milliseconds)
+                break;
+        }
+    });
     if (m_waiting.empty())
         m_idle->stop();
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTextCharFormat>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -68,6 +69,7 @@ private:
     ParseChange updateReading(const TextEdit &edit);
     void restyle(Range range);
     Range styleNow(Range range);
+    void keepingCaretInView(const std::function<void()> &styling);
     [[nodiscard]] Range visibleRange() const;
     void waitToStyle(Range range);
     void shiftWaiting(const TextEdit &edit);

@@ -125,6 +125,8 @@ private slots:
     void stylingLeavesTheTextAndItsUndoAlone();
     void aLongTextIsStyledWhereItShowsFirst();
     void textAddedAtTheEndIsStyledOnce();
+    void theCaretStaysInViewWhenStylesMakeLinesTaller_data();
+    void theCaretStaysInViewWhenStylesMakeLinesTaller();
     void turnedOffTheFieldIsPlain();
     void typingInAnElementTooLongToReadIsReadWhenKeysPause();
     void anotherLooksColoursRestyleTheText();
@@ -299,6 +301,45 @@ void TestEditorStyler::textAddedAtTheEndIsStyledOnce()
     QCOMPARE(partByPart.field()->shownText(), whole);
     QVERIFY2(turnsToStyle(partByPart.styler()) <= turnsAtOnce * 3 / 2,
              qPrintable(QString::number(turnsAtOnce)));
+}
+
+void TestEditorStyler::theCaretStaysInViewWhenStylesMakeLinesTaller_data()
+{
+    QTest::addColumn<bool>("longText");
+    // The jump takes in the rest of a text still going in; its lines wait for idle turns to be
+    // styled, so the jump finds them plain.
+    QTest::newRow("a jump to the end of a long text going in") << true;
+    // Styling turned on again restyles the lines in view at once.
+    QTest::newRow("styling turned on") << false;
+}
+
+// Headings grow when they are styled: the lines above the caret grow with them, and a caret the
+// user was looking at must not be pushed below the field's edge.
+void TestEditorStyler::theCaretStaysInViewWhenStylesMakeLinesTaller()
+{
+    QFETCH(bool, longText);
+    Editor editor;
+    QString text;
+    for (int i = 0; text.size() < (longText ? 512 * 1024 : 4 * 1024); ++i)
+        text += QStringLiteral("# Heading %1\n").arg(i);
+    text += QStringLiteral("The end.");
+    editor.holder.setText(text, TextSelection::collapsed(0));
+    TextField *field = editor.field();
+    if (!longText)
+        editor.styler()->setEnabled(false);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(field->viewport()->rect().contains(field->cursorRect()));
+    if (longText)
+        QVERIFY(!editor.shows(text.lastIndexOf(u'H'), Look::heading1));
+    else
+        editor.styler()->setEnabled(true);
+    QTRY_VERIFY(!editor.styler()->hasWaitingLines());
+    QVERIFY(editor.shows(text.lastIndexOf(u'H'), Look::heading1));
+    QVERIFY2(field->viewport()->rect().contains(field->cursorRect()),
+             qPrintable(QStringLiteral("%1 below %2")
+                            .arg(field->cursorRect().bottom())
+                            .arg(field->viewport()->height())));
 }
 
 void TestEditorStyler::turnedOffTheFieldIsPlain()

@@ -238,6 +238,25 @@ TextField::TopLine TextField::topLine() const
             blockBoundingGeometry(top).translated(contentOffset()).top()};
 }
 
+// Qt finds the caret's place by walking from the first line in view: a caret far below would
+// cost a walk to it, so the walk stops at the viewport's edge.
+bool TextField::isCaretInView() const
+{
+    const int caretBlock = textCursor().blockNumber();
+    QTextBlock block = firstVisibleBlock();
+    if (!block.isValid() || caretBlock < block.blockNumber())
+        return false;
+    const qreal viewHeight = viewport()->height();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    for (int number = block.blockNumber(); number < caretBlock; ++number, block = block.next()) {
+        top += blockBoundingRect(block).height();
+        if (top >= viewHeight)
+            return false;
+    }
+    const QRect caret = cursorRect();
+    return caret.top() >= 0 && caret.bottom() < viewHeight;
+}
+
 void TextField::setCaretColor(const QColor &color)
 {
     m_caretColor = color;

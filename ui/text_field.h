@@ -53,6 +53,8 @@ public:
         qreal top;
     };
     [[nodiscard]] TopLine topLine() const;
+    // Whether the caret's line shows whole in the viewport. Costs a walk over the lines in view.
+    [[nodiscard]] bool isCaretInView() const;
 
 signals:
     // The text as the field holds it changed: `edit` turned the text before into `shownText()`.
