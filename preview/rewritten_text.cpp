@@ -27,21 +27,48 @@ qsizetype lineEnd(QStringView text, qsizetype position)
     return end;
 }
 
-// Whether `part` occurs in `line`, looking for its first character with Qt's vectorised search.
-bool holds(QStringView line, QStringView part)
+// Where `part` first occurs in `text` from `from` on, looking for its first character with Qt's
+// vectorised search; -1 when nowhere.
+qsizetype find(QStringView text, qsizetype from, QStringView part)
 {
-    for (qsizetype at = line.indexOf(part.front()); at >= 0;
-         at = line.indexOf(part.front(), at + 1)) {
-        if (line.sliced(at).startsWith(part))
-            return true;
+    for (qsizetype at = text.indexOf(part.front(), from); at >= 0;
+         at = text.indexOf(part.front(), at + 1)) {
+        if (text.sliced(at).startsWith(part))
+            return at;
     }
-    return false;
+    return -1;
 }
 
-bool mayBeRewritten(QStringView line)
+// Where the lines that may be rewritten are: those holding "![" or "<img". Each mark is looked
+// for again only once it is passed, so a long text is searched once over for each.
+class ImageMarks
 {
-    return holds(line, u"![") || holds(line, u"<img");
-}
+public:
+    explicit ImageMarks(QStringView text) : m_text(text) {}
+
+    // The first mark at or after `from`; -1 when none is left.
+    qsizetype next(qsizetype from)
+    {
+        m_link = findAgain(m_link, from, u"![");
+        m_tag = findAgain(m_tag, from, u"<img");
+        if (m_link < 0 || m_tag < 0)
+            return std::max(m_link, m_tag);
+        return std::min(m_link, m_tag);
+    }
+
+private:
+    [[nodiscard]] qsizetype findAgain(qsizetype found, qsizetype from, QStringView mark) const
+    {
+        if (found == none || found >= from)
+            return found;
+        return find(m_text, from, mark);
+    }
+
+    static constexpr qsizetype none = -1;
+    QStringView m_text;
+    qsizetype m_link = -2; // not looked for yet
+    qsizetype m_tag = -2;
+};
 
 } // namespace
 
@@ -52,12 +79,16 @@ const QString &RewrittenText::update(const QString &text, qsizetype blankedLengt
         m_started = true;
         m_text = text;
         m_blankedLength = blankedLength;
-        m_resized.clear();
+        m_rewrittenLines.clear();
+        m_rewrittenEdit.reset();
+        if (blankedLength == 0 && ImageMarks(text).next(0) < 0) {
+            m_rewritten.assign(text);
+            return m_rewritten.text();
+        }
         QString rewritten;
         rewritten.reserve(text.size());
-        rewriteLines(text, 0, text.size(), rewritten, m_resized);
+        rewriteLines(text, 0, text.size(), rewritten, m_rewrittenLines);
         m_rewritten.assign(rewritten);
-        m_rewrittenEdit.reset();
         return m_rewritten.text();
     }
     // The edit, in the new text: [begin, newEnd) took the place of the old [begin, oldEnd).
@@ -85,69 +116,87 @@ const QString &RewrittenText::update(const QString &text, qsizetype blankedLengt
     const qsizetype newTo = lineEnd(text, newEnd);
     const qsizetype oldTo = newTo - growth;
 
-    std::vector<ResizedLine> resized;
+    std::vector<RewrittenLine> rewritten;
     m_region.truncate(0); // keeps its capacity
-    rewriteLines(text, from, newTo, m_region, resized);
+    rewriteLines(text, from, newTo, m_region, rewritten);
     // Fix the old extent before the index changes.
     const qsizetype rewrittenFrom = rewrittenOffset(from);
     const qsizetype rewrittenTo = rewrittenOffset(oldTo);
-    // The rewriting handed out last time is usually still held by its reader.
-    m_rewritten.replace(rewrittenFrom, rewrittenTo - rewrittenFrom, m_region);
     m_rewrittenEdit = TextEdit{rewrittenFrom, rewrittenTo, rewrittenFrom + m_region.size()};
 
-    const auto first = firstResizedFrom(from);
-    const auto last = firstResizedFrom(oldTo);
+    const auto first = firstRewrittenFrom(from);
+    const auto last = firstRewrittenFrom(oldTo);
     const qsizetype shift = newTo - oldTo;
-    for (auto it = last; it != m_resized.end(); ++it)
+    for (auto it = last; it != m_rewrittenLines.end(); ++it)
         it->start += shift;
-    const auto at = m_resized.erase(first, last);
-    m_resized.insert(at, resized.begin(), resized.end());
+    const auto at = m_rewrittenLines.erase(first, last);
+    m_rewrittenLines.insert(at, rewritten.begin(), rewritten.end());
+    // The rewriting handed out last time is usually still held by its reader.
+    if (isOwnRewriting())
+        m_rewritten.assign(text);
+    else
+        m_rewritten.replace(rewrittenFrom, rewrittenTo - rewrittenFrom, m_region);
     m_text = text;
     return m_rewritten.text();
+}
+
+bool RewrittenText::isOwnRewriting() const
+{
+    return m_blankedLength == 0 && m_rewrittenLines.empty();
 }
 
 qsizetype RewrittenText::rewrittenOffset(qsizetype offset) const
 {
     qsizetype shift = 0;
-    for (const ResizedLine &line : m_resized) {
-        if (line.start + line.length > offset || line.start >= offset) {
-            if (line.start < offset) // inside the line
-                return line.start + shift;
+    for (const RewrittenLine &line : m_rewrittenLines) {
+        if (line.start >= offset)
             break;
-        }
+        const bool resized = line.rewrittenLength != line.length;
+        if (line.start + line.length > offset) // inside the line
+            return resized ? line.start + shift : offset + shift;
         shift += line.rewrittenLength - line.length;
     }
     return offset + shift;
 }
 
-std::vector<RewrittenText::ResizedLine>::iterator RewrittenText::firstResizedFrom(qsizetype offset)
+std::vector<RewrittenText::RewrittenLine>::iterator
+RewrittenText::firstRewrittenFrom(qsizetype offset)
 {
     return std::lower_bound(
-        m_resized.begin(), m_resized.end(), offset,
-        [](const ResizedLine &line, qsizetype value) { return line.start < value; });
+        m_rewrittenLines.begin(), m_rewrittenLines.end(), offset,
+        [](const RewrittenLine &line, qsizetype value) { return line.start < value; });
 }
 
 // Appends the rewriting of the lines of `text` in [from, to) (a line start and a line end) to
-// `out`, and the lines among them that it resized to `resized`.
+// `out`, and the lines among them that it changed to `rewritten`. The lines between those that
+// may be rewritten are copied as they are, all at once.
 void RewrittenText::rewriteLines(QStringView text, qsizetype from, qsizetype to, QString &out,
-                                 std::vector<ResizedLine> &resized) const
+                                 std::vector<RewrittenLine> &rewritten) const
 {
-    for (qsizetype at = from;;) {
+    qsizetype at = from;
+    for (;;) { // the blanked head: a few lines
         const qsizetype end = lineEnd(text, at);
-        const QStringView line = text.sliced(at, end - at);
-        if (end < m_blankedLength) {
-            out.append(QString(line.size(), u' '));
-        } else if (mayBeRewritten(line)) {
-            const QString rewritten = ImageLinkRewriter::rewrite(line.toString());
-            out.append(rewritten);
-            if (rewritten.size() != line.size())
-                resized.push_back({at, line.size(), rewritten.size()});
-        } else {
-            out.append(line);
-        }
+        if (end >= m_blankedLength)
+            break;
+        out.append(QString(end - at, u' '));
         if (end >= to)
             return;
         out.append(text[end]);
         at = end + 1;
     }
+    ImageMarks marks(text.first(to));
+    for (qsizetype mark = marks.next(at); mark >= 0; mark = marks.next(at)) {
+        const qsizetype start = lineStart(text, mark);
+        const qsizetype end = lineEnd(text, mark);
+        out.append(text.sliced(at, start - at));
+        const QStringView line = text.sliced(start, end - start);
+        const QString rewriting = ImageLinkRewriter::rewrite(line.toString());
+        out.append(rewriting);
+        if (rewriting != line)
+            rewritten.push_back({start, line.size(), rewriting.size()});
+        if (end >= to)
+            return;
+        at = end; // its line break goes with what follows
+    }
+    out.append(text.sliced(at, to - at));
 }

@@ -15,7 +15,8 @@
 // previous text, compared at memory speed), rewrites only the lines the edit touched and patches
 // them into the rewritten text in place, which makes the edit of the rewriting. A small index of
 // the lines whose rewriting changed their length maps offsets of the text to offsets of its
-// rewriting.
+// rewriting. A text with no line to rewrite and nothing blanked (most texts: no images) is its
+// own rewriting, held rather than copied.
 class RewrittenText
 {
 public:
@@ -38,21 +39,22 @@ public:
     [[nodiscard]] qsizetype rewrittenOffset(qsizetype offset) const;
 
 private:
-    // A line whose rewriting has another length than the line.
-    struct ResizedLine {
+    // A line whose rewriting differs from the line.
+    struct RewrittenLine {
         qsizetype start;  // in the text
         qsizetype length; // in the text, without its line break
         qsizetype rewrittenLength;
     };
 
     void rewriteLines(QStringView text, qsizetype from, qsizetype to, QString &out,
-                      std::vector<ResizedLine> &resized) const;
-    [[nodiscard]] std::vector<ResizedLine>::iterator firstResizedFrom(qsizetype offset);
+                      std::vector<RewrittenLine> &rewritten) const;
+    [[nodiscard]] std::vector<RewrittenLine>::iterator firstRewrittenFrom(qsizetype offset);
+    [[nodiscard]] bool isOwnRewriting() const;
 
     QString m_text;
     SplicedText m_rewritten;
     std::optional<TextEdit> m_rewrittenEdit;
-    std::vector<ResizedLine> m_resized; // by start
+    std::vector<RewrittenLine> m_rewrittenLines; // by start
     bool m_started = false;
     qsizetype m_blankedLength = 0;
     QString m_region; // reused for the rewriting of the touched lines

@@ -192,6 +192,26 @@ private slots:
         }
     }
 
+    // A text with no image to rewrite is its own rewriting: the preview reads the text itself, not
+    // a copy of it, through edits that bring an image in and take it out again.
+    void aTextWithoutImagesIsItsOwnRewriting()
+    {
+        const QString plain = QStringLiteral("# Title\n\nwords! <b>bold</b> [link](x)\n");
+        const QString withImage = plain + QStringLiteral("![a](http://h/x.png)\n");
+        const QString localImage = plain + QStringLiteral("![b](pic.png)\n");
+        const QString keptImage = plain + QStringLiteral("![c](http://h/z.svg)\n");
+        RewrittenText rewritten;
+        QCOMPARE(rewritten.update(plain).constData(), plain.constData());
+        for (const QString &text : {withImage, plain, localImage, keptImage, plain}) {
+            QCOMPARE(rewritten.update(text), rewrittenLineByLine(text));
+            QCOMPARE(rewritten.rewritten().constData() == text.constData(),
+                     rewrittenLineByLine(text) == text);
+        }
+        QCOMPARE(rewritten.update(plain, plain.indexOf(u'\n') + 1),
+                 QStringLiteral("       \n") + plain.sliced(plain.indexOf(u'\n') + 1));
+        QCOMPARE(rewritten.update(plain).constData(), plain.constData());
+    }
+
     void offsetsInsideUnchangedLinesMoveWithTheRewriting()
     {
         RewrittenText rewritten;
