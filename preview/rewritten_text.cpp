@@ -116,16 +116,23 @@ const QString &RewrittenText::update(const QString &text, qsizetype blankedLengt
     const qsizetype newTo = lineEnd(text, newEnd);
     const qsizetype oldTo = newTo - growth;
 
-    std::vector<RewrittenLine> rewritten;
-    m_region.truncate(0); // keeps its capacity
-    rewriteLines(text, from, newTo, m_region, rewritten);
     // Fix the old extent before the index changes.
     const qsizetype rewrittenFrom = rewrittenOffset(from);
     const qsizetype rewrittenTo = rewrittenOffset(oldTo);
-    m_rewrittenEdit = TextEdit{rewrittenFrom, rewrittenTo, rewrittenFrom + m_region.size()};
-
     const auto first = firstRewrittenFrom(from);
     const auto last = firstRewrittenFrom(oldTo);
+    // A text that becomes its own rewriting needs no rewriting of the touched lines either (all of
+    // a text that replaces another, say).
+    const bool becomesOwn = m_blankedLength == 0 && first == m_rewrittenLines.begin() &&
+                            last == m_rewrittenLines.end() &&
+                            ImageMarks(QStringView(text).first(newTo)).next(from) < 0;
+    std::vector<RewrittenLine> rewritten;
+    m_region.truncate(0); // keeps its capacity
+    if (!becomesOwn)
+        rewriteLines(text, from, newTo, m_region, rewritten);
+    const qsizetype regionLength = becomesOwn ? newTo - from : m_region.size();
+    m_rewrittenEdit = TextEdit{rewrittenFrom, rewrittenTo, rewrittenFrom + regionLength};
+
     const qsizetype shift = newTo - oldTo;
     for (auto it = last; it != m_rewrittenLines.end(); ++it)
         it->start += shift;

@@ -53,24 +53,41 @@ bool rewritingIsLineLocal()
     return ImageLinkRewriter::rewrite(probe) == rewrittenLineByLine(probe);
 }
 
-QString randomText(QRandomGenerator &random, int pieceCount)
+// The pieces that hold no image mark.
+const QStringList plainPieces = [] {
+    QStringList plain;
+    for (const QString &piece : pieces) {
+        if (!piece.contains(u"![") && !piece.contains(u"<img"))
+            plain << piece;
+    }
+    return plain;
+}();
+
+// Images come one piece in twenty when rare, so that a text often has none.
+QString randomPiece(QRandomGenerator &random, bool imagesRare)
+{
+    const QStringList &from = imagesRare && random.bounded(20) != 0 ? plainPieces : pieces;
+    return from[random.bounded(from.size())];
+}
+
+QString randomText(QRandomGenerator &random, int pieceCount, bool imagesRare = false)
 {
     QString text;
     for (int i = 0; i < pieceCount; ++i)
-        text += pieces[random.bounded(pieces.size())];
+        text += randomPiece(random, imagesRare);
     return text;
 }
 
-QString edited(const QString &text, QRandomGenerator &random)
+QString edited(const QString &text, QRandomGenerator &random, bool imagesRare = false)
 {
     const int position = int(random.bounded(text.size() + 1));
     switch (random.bounded(4)) {
     case 0:
-        return QString(text).insert(position, pieces[random.bounded(pieces.size())]);
+        return QString(text).insert(position, randomPiece(random, imagesRare));
     case 1:
         return QString(text).remove(position, int(random.bounded(1, 30)));
     case 2:
-        return QString(text).insert(position, randomText(random, 5));
+        return QString(text).insert(position, randomText(random, 5, imagesRare));
     default:
         return QString(text).insert(position, QChar(u'a' + char16_t(random.bounded(26))));
     }
@@ -121,10 +138,13 @@ private slots:
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<bool>("wholeText");
         QTest::addColumn<bool>("givenEdit");
+        QTest::addColumn<bool>("imagesRare");
         for (quint32 seed = 1; seed <= 8; ++seed) {
-            QTest::addRow("line by line, edit sequence %u", seed) << seed << false << false;
-            QTest::addRow("whole text, edit sequence %u", seed) << seed << true << false;
-            QTest::addRow("edits given, edit sequence %u", seed) << seed << false << true;
+            QTest::addRow("line by line, edit sequence %u", seed)
+                << seed << false << false << false;
+            QTest::addRow("whole text, edit sequence %u", seed) << seed << true << false << false;
+            QTest::addRow("edits given, edit sequence %u", seed) << seed << false << true << false;
+            QTest::addRow("images rare, edit sequence %u", seed) << seed << false << true << true;
         }
     }
 
@@ -133,17 +153,18 @@ private slots:
         QFETCH(quint32, seed);
         QFETCH(bool, wholeText);
         QFETCH(bool, givenEdit);
+        QFETCH(bool, imagesRare);
         if (wholeText && !rewritingIsLineLocal())
             QSKIP("the image-link rewriting still looks across lines");
         QRandomGenerator random(seed);
-        QString text = randomText(random, 60);
+        QString text = randomText(random, 60, imagesRare);
         RewrittenText rewritten;
         rewritten.update(text);
         QVERIFY(!rewritten.rewrittenEdit());
         for (int step = 0; step < 400; ++step) {
             const QString previous = text;
             const QString previousRewriting = rewritten.rewritten();
-            text = edited(text, random);
+            text = edited(text, random, imagesRare);
             const QString expected =
                 wholeText ? ImageLinkRewriter::rewrite(text) : rewrittenLineByLine(text);
             const std::optional<TextEdit> edit =
@@ -203,7 +224,10 @@ private slots:
         RewrittenText rewritten;
         QCOMPARE(rewritten.update(plain).constData(), plain.constData());
         for (const QString &text : {withImage, plain, localImage, keptImage, plain}) {
+            const QString previousRewriting = rewritten.rewritten();
             QCOMPARE(rewritten.update(text), rewrittenLineByLine(text));
+            QVERIFY(
+                editTurns(*rewritten.rewrittenEdit(), previousRewriting, rewritten.rewritten()));
             QCOMPARE(rewritten.rewritten().constData() == text.constData(),
                      rewrittenLineByLine(text) == text);
         }
