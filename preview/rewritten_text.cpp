@@ -81,7 +81,7 @@ const QString &RewrittenText::update(const QString &text, qsizetype blankedLengt
         m_blankedLength = blankedLength;
         m_rewrittenLines.clear();
         m_rewrittenEdit.reset();
-        if (blankedLength == 0 && ImageMarks(text).next(0) < 0) {
+        if (comesOutAsItIs(text, 0, text.size())) {
             m_rewritten.assign(text);
             return m_rewritten.text();
         }
@@ -123,9 +123,8 @@ const QString &RewrittenText::update(const QString &text, qsizetype blankedLengt
     const auto last = firstRewrittenFrom(oldTo);
     // A text that becomes its own rewriting needs no rewriting of the touched lines either (all of
     // a text that replaces another, say).
-    const bool becomesOwn = m_blankedLength == 0 && first == m_rewrittenLines.begin() &&
-                            last == m_rewrittenLines.end() &&
-                            ImageMarks(QStringView(text).first(newTo)).next(from) < 0;
+    const bool becomesOwn = first == m_rewrittenLines.begin() && last == m_rewrittenLines.end() &&
+                            comesOutAsItIs(text, from, newTo);
     std::vector<RewrittenLine> rewritten;
     m_region.truncate(0); // keeps its capacity
     if (!becomesOwn)
@@ -145,6 +144,13 @@ const QString &RewrittenText::update(const QString &text, qsizetype blankedLengt
         m_rewritten.replace(rewrittenFrom, rewrittenTo - rewrittenFrom, m_region);
     m_text = text;
     return m_rewritten.text();
+}
+
+// Whether the lines [from, to) of `text` come out of the rewriting as they went in: nothing is
+// blanked and none of them may be rewritten.
+bool RewrittenText::comesOutAsItIs(QStringView text, qsizetype from, qsizetype to) const
+{
+    return m_blankedLength == 0 && ImageMarks(text.first(to)).next(from) < 0;
 }
 
 bool RewrittenText::isOwnRewriting() const

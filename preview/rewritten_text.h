@@ -49,6 +49,7 @@ private:
     void rewriteLines(QStringView text, qsizetype from, qsizetype to, QString &out,
                       std::vector<RewrittenLine> &rewritten) const;
     [[nodiscard]] std::vector<RewrittenLine>::iterator firstRewrittenFrom(qsizetype offset);
+    [[nodiscard]] bool comesOutAsItIs(QStringView text, qsizetype from, qsizetype to) const;
     [[nodiscard]] bool isOwnRewriting() const;
 
     QString m_text;
