@@ -66,7 +66,8 @@ double workspaceStart(const QString &draft)
 
 // The whole road of one keystroke in the real workspace: the key event until the draft is in the
 // store's memory and the preview's document is rebuilt and laid out. Typing starts at once, while
-// the preview still writes a long draft on idle turns, or once it has written all of it.
+// the preview still writes a long draft on idle turns, or once it has written what it writes below
+// its view.
 enum class Start { atOnce, previewWritten };
 double typedIntoWorkspace(const QString &draft, qsizetype caret, Start start = Start::atOnce)
 {
@@ -84,7 +85,7 @@ double typedIntoWorkspace(const QString &draft, qsizetype caret, Start start = S
     while (workspace.editor()->styler()->hasWaitingLines())
         QCoreApplication::processEvents();
     const MarkdownView *preview = workspace.findChild<MarkdownView *>();
-    while (start == Start::previewWritten && preview->renderer().hasPendingElements())
+    while (start == Start::previewWritten && preview->isWritingAhead())
         QCoreApplication::processEvents();
     QWidget *field = workspace.editor()->textField();
     field->setFocus();
@@ -122,7 +123,7 @@ double recordingUpdate(int bytes)
 }
 
 // Pasting 1 MB into an empty draft: until the field has handed the text to the holder (the
-// field's share), and until the workspace is idle again, the preview written to the end.
+// field's share), and until the workspace is idle again, the preview written below its view.
 std::pair<double, double> pasteIntoWorkspace(int bytes)
 {
     SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), QString());
@@ -143,7 +144,7 @@ std::pair<double, double> pasteIntoWorkspace(int bytes)
     while (holder.text().size() < text.size())
         QCoreApplication::processEvents();
     const double fieldShare = timer.nsecsElapsed() / 1e6;
-    while (preview->renderer().hasPendingElements() ||
+    while (preview->isWritingAhead() ||
            SettingsStore::instance().value(QStringLiteral("kest_tmp"))->size() != text.size())
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();

@@ -255,6 +255,15 @@ bool MarkdownRenderer::writePending(int milliseconds)
     return hasPendingElements();
 }
 
+double MarkdownRenderer::waitingPerWritten() const
+{
+    if (!hasPendingElements())
+        return 0;
+    const size_t written = d->writtenCount();
+    const size_t waiting = d->bytesOf(written, d->recording.parsed().elementCount());
+    return double(waiting) / double(std::max<size_t>(d->bytesOf(0, written), 1));
+}
+
 void MarkdownRenderer::showNotice(const QString &notice)
 {
     d->prepare();

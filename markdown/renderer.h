@@ -60,6 +60,10 @@ public:
     // Writes waiting elements, in document order, until about `milliseconds` have passed (at least
     // one element). Returns whether some are still waiting.
     bool writePending(int milliseconds);
+    // How much of the text still waits for each part of it written, by their recordings: what
+    // the height of the written part, extrapolated, says of the height of the rest. 0 when nothing
+    // waits.
+    [[nodiscard]] double waitingPerWritten() const;
 
     // Shows one paragraph of `notice` instead of a text; the next `render` writes its text anew.
     void showNotice(const QString &notice);

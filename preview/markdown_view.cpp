@@ -41,8 +41,8 @@ constexpr int pendingSliceMs = 6;
 // the slice and by the layout of what it wrote, which far down a long text is every block after
 // the key's; the waiting text is written once the keys pause instead.
 constexpr int typingPauseMs = 300;
-// How far below the view the text is kept laid out, and how much of it one slice lays out, in
-// heights of the view.
+// How far below the view the text is kept written and laid out, and how much of it one slice lays
+// out, in heights of the view.
 constexpr int layoutAheadScreens = 4;
 constexpr int layoutSliceScreens = 2;
 // Laying the document out afresh from the top is cheap while the view is at most this many
@@ -117,6 +117,8 @@ MarkdownView::MarkdownView(QWidget *parent, ImageLoader *imageLoader)
     m_renderer.setLayoutSuspension([this](int position) { return suspendsLayoutFor(position); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_layoutAhead,
             qOverload<>(&QTimer::start));
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int maximum) { reachOverWaitingText(maximum); });
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse);
@@ -177,6 +179,7 @@ void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleShee
     if (textCursor().position() != 0)
         setTextCursor(QTextCursor(document()));
     verticalScrollBar()->setValue(scrolled);
+    reachOverWaitingText();
     if (m_renderer.hasPendingElements())
         m_pendingWriter->start();
     m_layoutAhead->start();
@@ -189,28 +192,81 @@ void MarkdownView::noteTypedChange()
     m_typingPause->start();
 }
 
+qreal MarkdownView::screenHeight() const
+{
+    return std::max(viewport()->height(), 100);
+}
+
+// The bottom of the stretch below the view that is kept written and laid out, in content
+// coordinates.
+qreal MarkdownView::reach() const
+{
+    return verticalScrollBar()->value() + (1 + layoutAheadScreens) * screenHeight();
+}
+
 // A slice of laying out ahead of the view, a couple of screens at a time, up to a bounded stretch
-// below it: edits there stay cheap, and scrolling finds the text laid out.
+// below it: edits there stay cheap, and scrolling finds the text laid out. Once the stretch is
+// laid out, what it still lacks of the text is written.
 void MarkdownView::layOutAhead()
 {
-    const qreal screen = std::max(viewport()->height(), 100);
-    const qreal wanted = verticalScrollBar()->value() + (1 + layoutAheadScreens) * screen;
-    if (m_laidOutTo >= wanted)
+    const qreal wanted = reach();
+    if (m_laidOutTo >= wanted || isLaidOut(document()->lastBlock())) {
+        if (m_renderer.hasPendingElements())
+            m_pendingWriter->start();
         return;
-    m_laidOutTo = std::min(wanted, m_laidOutTo + layoutSliceScreens * screen);
+    }
+    m_laidOutTo = std::min(wanted, m_laidOutTo + layoutSliceScreens * screenHeight());
     document()->documentLayout()->hitTest(QPointF(0, m_laidOutTo), Qt::FuzzyHit);
     m_layoutAhead->start();
 }
 
+// Every element written is laid out once the view comes near it, and then moved by every key typed
+// above it, up to the end of the text written: what waits is written only as far as the stretch
+// below the view reaches, so that a key costs the same at the top, the middle or the end of a long
+// text. Scrolling, which moves the stretch, writes more (see layOutAhead).
 void MarkdownView::writePendingSlice()
 {
     if (m_typingPause->isActive())
         return; // the pause's end starts the writer again
+    if (isWrittenPastReach())
+        return;
     const int scrolled = verticalScrollBar()->value();
-    if (m_renderer.writePending(pendingSliceMs))
-        m_pendingWriter->start();
+    m_renderer.writePending(pendingSliceMs);
     verticalScrollBar()->setValue(scrolled);
+    reachOverWaitingText();
     m_layoutAhead->start();
+}
+
+bool MarkdownView::isWritingAhead() const
+{
+    return m_pendingWriter->isActive() || m_layoutAhead->isActive() || m_typingPause->isActive();
+}
+
+// An end of the written text that is not laid out lies beyond the stretch the view keeps laid out,
+// or will be laid out by it: then the writer is started again.
+bool MarkdownView::isWrittenPastReach() const
+{
+    const QTextBlock end = document()->lastBlock();
+    return !isLaidOut(end) || document()->documentLayout()->blockBoundingRect(end).top() >= reach();
+}
+
+// The scroll bar spans the whole text: the written part as Qt measures it (extrapolated where it is
+// not laid out yet), and below it the part still waiting, as tall for its length as the written
+// part. It settles as the text is written; the position it shows stays while it does.
+void MarkdownView::reachOverWaitingText(std::optional<int> documentMaximum)
+{
+    if (m_fittingRange)
+        return;
+    if (documentMaximum)
+        m_documentMaximum = *documentMaximum;
+    const qreal written = m_documentMaximum + viewport()->height();
+    const int maximum = m_documentMaximum + int(written * m_renderer.waitingPerWritten());
+    QScrollBar *bar = verticalScrollBar();
+    if (bar->maximum() == maximum)
+        return;
+    m_fittingRange = true;
+    bar->setRange(0, maximum);
+    m_fittingRange = false;
 }
 
 // A change below what is laid out is made with the layout suspended (Qt would first lay out
@@ -218,8 +274,7 @@ void MarkdownView::writePendingSlice()
 // top. Text added at the end of a long text, a slice at a time, is such a change.
 bool MarkdownView::suspendsLayoutFor(int position)
 {
-    const qreal screen = std::max(viewport()->height(), 100);
-    if (verticalScrollBar()->value() > freshLayoutScreens * screen)
+    if (verticalScrollBar()->value() > freshLayoutScreens * screenHeight())
         return false;
     // The way to where the view is being brought passes a change above it: laying the change out
     // is a part of that way, while a fresh layout would throw what was made of it away, on every
@@ -254,7 +309,7 @@ qreal MarkdownView::naturalWidth(qreal limit) const
             return limit;
         m_widestBlockPosition = -1;
     }
-    if (doc->blockCount() > widthMeasuredBlocks)
+    if (doc->blockCount() > widthMeasuredBlocks || m_renderer.hasPendingElements())
         return limit;
     qreal widest = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -659,7 +714,7 @@ void MarkdownView::prepareExtentOfSource(qsizetype offset, int milliseconds)
     // Qt lays a document out from its top: each step reaches a stretch further down.
     QElapsedTimer timer;
     timer.start();
-    const qreal stretch = layoutSliceScreens * std::max(viewport()->height(), 100);
+    const qreal stretch = layoutSliceScreens * screenHeight();
     const QTextBlock last =
         document()->findBlock(std::max(element->documentStart, element->documentEnd - 1));
     m_destination = element->documentStart;

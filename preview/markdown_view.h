@@ -47,11 +47,15 @@ public:
     // Shows one line of `notice` instead of any Markdown.
     void showNotice(const QString &notice);
     [[nodiscard]] const MarkdownRenderer &renderer() const { return m_renderer; }
+    // Whether the view still writes or lays out text below what it shows on later turns. A long
+    // text is written only some screens below the view; the rest waits until the view comes near.
+    [[nodiscard]] bool isWritingAhead() const;
 
     // How wide the content would be if no line had to wrap, as far as it is laid out; `limit`
     // when it would be at least that wide, when it takes all the width it gets (tables, rules),
-    // or when it has more blocks than are worth measuring (a few thousand). Usually costs a look
-    // at one block: the block that reached the limit last time.
+    // or when it has more blocks than are worth measuring (a few thousand, or a text still partly
+    // waiting to be written). Usually costs a look at one block: the block that reached the limit
+    // last time.
     [[nodiscard]] qreal naturalWidth(qreal limit) const;
 
     // A top-level element as the view shows it: [top, bottom) in content coordinates (0 at the
@@ -100,7 +104,11 @@ private:
     };
 
     void tapLink();
+    [[nodiscard]] qreal screenHeight() const;
+    [[nodiscard]] qreal reach() const;
     void writePendingSlice();
+    [[nodiscard]] bool isWrittenPastReach() const;
+    void reachOverWaitingText(std::optional<int> documentMaximum = std::nullopt);
     void layOutAhead();
     bool suspendsLayoutFor(int position);
     [[nodiscard]] QPointF documentPoint(QPointF viewportPoint) const;
@@ -119,11 +127,13 @@ private:
     LinkTapHandler m_linkTapHandler;
     QPoint m_pressPosition;
     QPropertyAnimation *m_scrollAnimation;
-    QTimer *m_pendingWriter; // writes what a long text still has waiting, a slice per idle turn
-    QTimer *m_typingPause;   // running while keys come: the waiting text is written after it
-    QTimer *m_layoutAhead;   // lays out a little more below the view per idle turn
-    qreal m_laidOutTo = 0;   // how far down the text is known to be laid out
-    int m_destination = -1;  // where prepareExtentOfSource is laying the way to, if anywhere
+    QTimer *m_pendingWriter;   // writes what a long text still has waiting, a slice per idle turn
+    QTimer *m_typingPause;     // running while keys come: the waiting text is written after it
+    QTimer *m_layoutAhead;     // lays out a little more below the view per idle turn
+    qreal m_laidOutTo = 0;     // how far down the text is known to be laid out
+    int m_documentMaximum = 0; // the scroll bar's maximum for the written part of the text
+    bool m_fittingRange = false;
+    int m_destination = -1; // where prepareExtentOfSource is laying the way to, if anywhere
     // The code box whose bar is being dragged, with where the drag started.
     BoxFormat m_draggedBox;
     qreal m_dragStartX = 0;

@@ -586,49 +586,79 @@ private slots:
         QTRY_COMPARE(area.view()->verticalScrollBar()->value(), 300);
     }
 
-    // A long text shows its top at once and the rest a slice at a time, ending as a text written
-    // in one go.
-    void longTextIsWrittenInSlices()
+    // A long text shows its top at once; the rest is written a slice at a time as the view comes
+    // near it, so that Qt never lays out, nor moves on every key, what lies far below the view. The
+    // scroll bar spans the whole text all along.
+    void longTextIsWrittenAsTheViewComesNearIt()
     {
+        Area area(QSize(600, 500));
+        QVERIFY(area.show());
         QString text;
         int last = 0;
         for (; text.size() < 600000; ++last)
             text +=
                 QStringLiteral("Paragraph %1 with `code` and *words*.\n\n```\nint x = %1;\n```\n\n")
                     .arg(last);
-        PreviewPane preview;
-        preview.setData(text);
-        const QTextDocument *document = preview.findChild<MarkdownView *>()->document();
+        area.preview->setData(text);
+        MarkdownView *view = area.view();
+        const QTextDocument *document = view->document();
         QVERIFY(blockOf(document, QStringLiteral("Paragraph 0 ")).isValid());
         QVERIFY(document->characterCount() < text.size() / 4);
+        QTRY_VERIFY(!view->isWritingAhead());
+        QVERIFY(document->characterCount() < text.size() / 4);
+        QScrollBar *bar = view->verticalScrollBar();
+        const int spanWhileWaiting = bar->maximum();
+
+        bar->setValue(bar->maximum() / 2);
+        const auto writtenBelowTheView = [&] {
+            return document->documentLayout()->blockBoundingRect(document->lastBlock()).top() >
+                   bar->value() + view->viewport()->height();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isWritingAhead() && writtenBelowTheView(), 30000);
+        const QString nearTheEnd = QStringLiteral("int x = %1;").arg(last * 9 / 10);
+        QVERIFY(!blockOf(document, nearTheEnd).isValid());
+
         QTRY_VERIFY_WITH_TIMEOUT(
-            blockOf(document, QStringLiteral("int x = %1;").arg(last - 1)).isValid(), 30000);
+            (bar->setValue(bar->maximum()),
+             blockOf(document, QStringLiteral("int x = %1;").arg(last - 1)).isValid()),
+            30000);
+        QTRY_VERIFY(!view->isWritingAhead());
+        QVERIFY(!view->renderer().hasPendingElements());
+        QVERIFY(spanWhileWaiting > bar->maximum() / 2 && spanWhileWaiting < bar->maximum() * 2);
     }
 
-    // While keys come, what a long text still has waiting stays waiting: a slice between two keys
-    // would hold the second one back. Once they pause, the rest is written as before.
+    // While keys come, what a long text still has waiting near the view stays waiting: a slice
+    // between two keys would hold the second one back. Once they pause, it is written as before;
+    // what lies far below the view still waits.
     void waitingTextIsWrittenOnceTheKeysPause()
     {
+        Area area(QSize(600, 500));
+        QVERIFY(area.show());
         QString text;
         int last = 0;
         for (; text.size() < 600000; ++last)
             text += QStringLiteral("Paragraph %1 with *words*.\n\n").arg(last);
-        PreviewPane preview;
-        preview.setData(text);
-        const QTextDocument *document = preview.findChild<MarkdownView *>()->document();
+        area.preview->setData(text);
+        MarkdownView *view = area.view();
+        const QTextDocument *document = view->document();
+        QTRY_VERIFY(!view->isWritingAhead());
         QElapsedTimer sinceKey;
         sinceKey.start();
         text.insert(0, u'x');
-        preview.setData(text, TextChange{TextChange::Kind::typed, TextEdit{0, 0, 1}});
+        area.preview->setData(text, TextChange{TextChange::Kind::typed, TextEdit{0, 0, 1}});
         const int blocksAtTheKey = document->blockCount();
+        // The reader scrolls to the end of what is written: the view wants more.
+        view->verticalScrollBar()->setValue(
+            int(document->documentLayout()->blockBoundingRect(document->lastBlock()).top()));
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
         // Three turns take far less than the pause, but a starved machine may take longer.
         if (sinceKey.elapsed() < 200)
             QCOMPARE(document->blockCount(), blocksAtTheKey);
         QVERIFY(blockOf(document, QStringLiteral("xParagraph 0 ")).isValid());
-        QTRY_VERIFY_WITH_TIMEOUT(
-            blockOf(document, QStringLiteral("Paragraph %1 ").arg(last - 1)).isValid(), 30000);
+        QTRY_VERIFY(document->blockCount() > blocksAtTheKey);
+        QTRY_VERIFY(!view->isWritingAhead());
+        QVERIFY(!blockOf(document, QStringLiteral("Paragraph %1 ").arg(last - 1)).isValid());
     }
 
     void hugeTextShowsANotice()

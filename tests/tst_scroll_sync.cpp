@@ -148,19 +148,20 @@ void TestScrollSync::restoredPostOpensAtItsTop()
 void TestScrollSync::keysFarDownDoNotHoldThePreviewBack()
 {
     ShownWorkspace workspace(longPost(6000));
-    QTRY_VERIFY(!workspace.preview()->renderer().hasPendingElements());
+    // The editor takes a long text in on idle turns; the preview writes it only as it comes near.
+    QTRY_COMPARE(workspace.editor()->shownText(), workspace.view.holder().text());
     const QString words = QStringLiteral("Some words for section 5000,");
     QTextCursor cursor = workspace.editor()->textCursor();
     cursor.setPosition(int(workspace.view.holder().text().indexOf(words) + words.size()));
     workspace.editor()->setTextCursor(cursor);
     const int previewHeight = workspace.preview()->viewport()->height();
     // Only a look: asking where a block not laid out lies, or a cursor in the preview, would lay
-    // the text out up to it.
+    // the text out up to it. The block is not even written until the preview comes near it.
     const auto previewShowsCaretBlock = [&] {
         QTextBlock block = workspace.preview()->document()->begin();
         while (block.isValid() && !block.text().startsWith(words))
             block = block.next();
-        if (block.layout()->lineCount() == 0)
+        if (!block.isValid() || block.layout()->lineCount() == 0)
             return false;
         const qreal top = workspace.previewTopOf(block.text());
         return top >= 0 && top < previewHeight;
