@@ -197,17 +197,27 @@ void SettingsStore::runWriter()
     using namespace std::chrono_literals;
     constexpr std::chrono::milliseconds firstBackoff = 1s;
     constexpr std::chrono::milliseconds longestBackoff = 60s;
+    constexpr int pacingPerWrite = 3;
+    constexpr std::chrono::milliseconds longestPacing = 250ms;
     // How long to wait after a failure before trying again; 0 while writes succeed.
     std::chrono::milliseconds backoff = 0ms;
+    // A write of a long draft takes a core for a while: it waits a few times as long first, so that
+    // it falls between two keys rather than on the one that made it, and takes in the keys that
+    // come meanwhile. A small store is written at once.
+    std::chrono::milliseconds pacing = 0ms;
     std::unique_lock lock(m_mutex);
-    while (waitForNextAttempt(lock, backoff)) {
+    while (waitForNextAttempt(lock, backoff, pacing)) {
         Contents snapshot = std::move(*m_pending);
         m_pending.reset();
         m_writing = true;
         m_attemptNow = false;
         ++m_attemptsStarted;
         lock.unlock();
+        const auto started = std::chrono::steady_clock::now();
         std::optional<QString> failure = writeSnapshot(snapshot);
+        pacing = std::min(longestPacing,
+                          pacingPerWrite * std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - started));
         if (!failure)
             snapshot = {}; // drop our references while not holding the lock
         lock.lock();
@@ -229,12 +239,16 @@ void SettingsStore::runWriter()
 }
 
 bool SettingsStore::waitForNextAttempt(std::unique_lock<std::mutex> &lock,
-                                       std::chrono::milliseconds backoff)
+                                       std::chrono::milliseconds backoff,
+                                       std::chrono::milliseconds pacing)
 {
-    if (backoff.count() == 0)
+    const auto cutShort = [this] { return m_attemptNow || m_stopping; };
+    if (backoff.count() == 0) {
         m_wake.wait(lock, [this] { return m_pending || m_stopping; });
-    else
-        m_wake.wait_for(lock, backoff, [this] { return m_attemptNow || m_stopping; });
+        m_wake.wait_for(lock, pacing, cutShort);
+    } else {
+        m_wake.wait_for(lock, backoff, cutShort);
+    }
     return !m_stopping && m_pending;
 }
 

@@ -74,7 +74,9 @@ private:
     void load();
     void runWriter();
     // Waits until there is something to write and it is time to write it; false once stopping.
-    bool waitForNextAttempt(std::unique_lock<std::mutex> &lock, std::chrono::milliseconds backoff);
+    // A write waits `pacing` first, for more changes to come and go with it.
+    bool waitForNextAttempt(std::unique_lock<std::mutex> &lock, std::chrono::milliseconds backoff,
+                            std::chrono::milliseconds pacing);
     std::optional<QString> writeSnapshot(const Contents &snapshot);
     void reportFailure(const QString &reason);
     [[nodiscard]] bool isDurable() const { return !m_pending && !m_writing; }
@@ -90,7 +92,7 @@ private:
     std::optional<Contents> m_pending; // the latest state not yet on disk, and not being written
     bool m_writing = false;
     bool m_stopping = false;
-    bool m_attemptNow = false; // a flush cuts the wait after a failure short
+    bool m_attemptNow = false; // a flush cuts the wait before a write short
     bool m_gaveUp = false;     // a flush gave up on what is pending; nothing newer came since
     quint64 m_attemptsStarted = 0;
     quint64 m_attemptsFinished = 0;
