@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -79,6 +80,46 @@ void reportScannerDisagreement()
 
 } // namespace
 
+std::string ParsedText::contiguousOps() const
+{
+    return ops.substr(0, gapBegin) + ops.substr(gapBegin + gapLength);
+}
+
+void ParsedText::replaceOps(size_t begin, size_t length, std::string_view with)
+{
+    moveGapTo(begin + length);
+    gapBegin = begin;
+    gapLength += length;
+    if (with.size() > gapLength) {
+        // Room for this edit and for many more like it.
+        const size_t grown = with.size() - gapLength + std::max<size_t>(ops.size() / 64, 4096);
+        ops.insert(gapBegin + gapLength, grown, '\0');
+        gapLength += grown;
+    }
+    std::memcpy(ops.data() + gapBegin, with.data(), with.size());
+    gapBegin += with.size();
+    gapLength -= with.size();
+}
+
+void ParsedText::moveGapTo(size_t at)
+{
+    char *data = ops.data();
+    if (at < gapBegin)
+        std::memmove(data + at + gapLength, data + at, gapBegin - at);
+    else if (at > gapBegin)
+        std::memmove(data + gapBegin, data + gapBegin + gapLength, at - gapBegin);
+    gapBegin = at;
+}
+
+void ParsedText::clear()
+{
+    ops.clear();
+    gapBegin = 0;
+    gapLength = 0;
+    elementEnds.clear();
+    sources.clear();
+}
+
 MarkdownRecording::MarkdownRecording(ScannerFault fault) : m_scannerFault(std::move(fault))
 {
 }
@@ -134,14 +175,12 @@ void MarkdownRecording::parseAll()
     // sources within the text, every element is parsed whole, and every update parses the whole
     // text.
     const std::vector<MarkdownBlockScanner::Element> &elements = foundElements(scanner);
-    m_parsed.ops.clear();
-    m_parsed.elementEnds.clear();
+    m_parsed.clear();
     recordElements(0, m_part.size(), elements, m_parsed);
     m_scannerAgrees = scannerFoundMd4cElements(elements);
     if (!m_scannerAgrees) {
         reportScannerDisagreement();
-        m_parsed.ops.clear();
-        m_parsed.elementEnds.clear();
+        m_parsed.clear();
         recordPart(0, m_part.size(), m_parsed); // the whole text needs no definitions before it
     }
     const size_t count = m_parsed.elementCount();
@@ -255,7 +294,7 @@ ParseChange MarkdownRecording::parseAround(const Edit &edit)
     // Operations.
     const size_t opsBegin = first == 0 ? 0 : m_parsed.elementEnds[first - 1];
     const size_t opsEnd = resume == 0 ? 0 : m_parsed.elementEnds[resume - 1];
-    m_parsed.ops.replace(opsBegin, opsEnd - opsBegin, window.ops);
+    m_parsed.replaceOps(opsBegin, opsEnd - opsBegin, window.ops);
     const ptrdiff_t opsShift = ptrdiff_t(window.ops.size()) - ptrdiff_t(opsEnd - opsBegin);
     for (size_t &end : window.elementEnds)
         end += opsBegin;

@@ -26,8 +26,14 @@ struct SourceRange {
     bool operator==(const SourceRange &) const = default;
 };
 
+//
+// The operations of a text being edited hold a gap where the last edit ended, so that the next
+// edit near it moves only what lies between the two instead of everything after it (tens of MB
+// for a long text). The gap always lies between two elements; offsets (`elementEnds`) leave it out.
 struct ParsedText {
-    std::string ops;
+    std::string ops; // the operations, with `gapLength` unused bytes at `gapBegin`
+    size_t gapBegin = 0;
+    size_t gapLength = 0;
     std::vector<size_t> elementEnds;  // element i spans [end of i - 1, end of i)
     std::vector<SourceRange> sources; // one per element
 
@@ -35,8 +41,18 @@ struct ParsedText {
     [[nodiscard]] std::string_view element(size_t i) const
     {
         const size_t begin = i == 0 ? 0 : elementEnds[i - 1];
-        return std::string_view(ops).substr(begin, elementEnds[i] - begin);
+        const size_t stored = begin >= gapBegin ? begin + gapLength : begin;
+        return std::string_view(ops).substr(stored, elementEnds[i] - begin);
     }
+    // The operations without the gap.
+    [[nodiscard]] std::string contiguousOps() const;
+    // The operations [begin, begin + length), whole elements, give way to `with`; the gap then
+    // lies after them.
+    void replaceOps(size_t begin, size_t length, std::string_view with);
+    void clear();
+
+private:
+    void moveGapTo(size_t at);
 };
 
 // Which elements an update replaced: the old elements [first, oldEnd) gave way to the new

@@ -344,8 +344,8 @@ private slots:
                           : recording.update(text);
             const ParsedText &after = recording.parsed();
             const ParsedText expected = MarkdownRecording::parse(text);
-            if (after.ops != expected.ops || after.elementEnds != expected.elementEnds ||
-                after.sources != expected.sources) {
+            if (after.contiguousOps() != expected.contiguousOps() ||
+                after.elementEnds != expected.elementEnds || after.sources != expected.sources) {
                 qInfo().noquote() << "after step" << step << "in:\n" << text;
                 QCOMPARE(dump(after), dump(expected));
                 QCOMPARE(after.elementEnds, expected.elementEnds);
@@ -418,7 +418,7 @@ private slots:
                 recording.update(text);
                 QVERIFY2(!recording.scannerAgrees(), name);
                 const ParsedText expected = MarkdownRecording::parse(text);
-                if (recording.parsed().ops != expected.ops ||
+                if (recording.parsed().contiguousOps() != expected.contiguousOps() ||
                     recording.parsed().elementEnds != expected.elementEnds) {
                     qInfo().noquote() << name << "after step" << step << "in:\n" << text;
                     QCOMPARE(dump(recording.parsed()), dump(expected));
@@ -448,7 +448,8 @@ private slots:
         const ParseChange changed =
             recording.update(top + middle + QStringLiteral("[r]: /elsewhere\n"));
         QCOMPARE(changed.first, size_t(0));
-        QCOMPARE(recording.parsed().ops, MarkdownRecording::parse(recording.text()).ops);
+        QCOMPARE(recording.parsed().contiguousOps(),
+                 MarkdownRecording::parse(recording.text()).contiguousOps());
     }
 
     // md4c tells whether a list item that began with two blank lines goes on by a byte that
@@ -552,7 +553,7 @@ private slots:
             text = edited(text, random);
             recording.update(text);
             const ParsedText expected = MarkdownRecording::parse(text);
-            if (recording.parsed().ops != expected.ops ||
+            if (recording.parsed().contiguousOps() != expected.contiguousOps() ||
                 recording.parsed().sources != expected.sources) {
                 qInfo().noquote() << "after step" << step;
                 QCOMPARE(dump(recording.parsed()).left(2000), dump(expected).left(2000));
