@@ -27,6 +27,9 @@ constexpr int rewrittenObjectsBeforeCompaction = 2000;
 // the rest waits for `writePending`. An edit that needs more than this written at once is cut at
 // the edit in the same way.
 constexpr size_t promptlyWrittenBytes = 24 * 1024;
+// Elements taken out of the document at a time, the last first: Qt removes a long stretch of
+// blocks at a cost it does not bound.
+constexpr size_t unwrittenPerStep = 256;
 
 } // namespace
 
@@ -46,9 +49,10 @@ struct MarkdownRenderer::State {
     bool prepared = false;
     int lastWritten = 0;
     // Lists and tables since the document was last cleared: written as the text's own, and written
-    // again by edits.
+    // again by edits, or after having been taken out again (see unwritePast).
     int objectsWritten = 0;
     int objectsRewritten = 0;
+    size_t everWritten = 0; // how many elements have been written at most
 
     // The document starts and ends with a spacer, so that every element sits between two blocks.
     void prepare()
@@ -62,6 +66,7 @@ struct MarkdownRenderer::State {
         headerLength = 0;
         objectsWritten = 0;
         objectsRewritten = 0;
+        everWritten = 0;
         prepared = true;
     }
 
@@ -136,9 +141,26 @@ struct MarkdownRenderer::State {
         cursor.endEditBlock();
         if (suspended)
             document->setPageSize(pageSize);
-        (first < writtenBefore ? objectsRewritten : objectsWritten) += writer.objectsCreated();
+        (first < std::max(writtenBefore, everWritten) ? objectsRewritten : objectsWritten) +=
+            writer.objectsCreated();
         lengths.replace(first, removedEnd - first, written);
+        everWritten = std::max(everWritten, writtenCount());
         return written.size();
+    }
+
+    // How many written elements start at or before the document position `position`.
+    [[nodiscard]] size_t writtenStartingBy(int position) const
+    {
+        size_t low = 0;
+        size_t high = writtenCount();
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (elementStart(middle) <= position)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
     }
 
     // Writes waiting elements while `more` allows.
@@ -253,6 +275,21 @@ bool MarkdownRenderer::writePending(int milliseconds)
     timer.start();
     d->writeWaiting([&](size_t) { return timer.elapsed() < milliseconds; });
     return hasPendingElements();
+}
+
+bool MarkdownRenderer::unwritePast(int position, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const size_t keep = d->writtenStartingBy(position);
+    while (d->writtenCount() > keep) {
+        if (timer.elapsed() >= milliseconds)
+            return true;
+        const size_t from =
+            std::max(keep, d->writtenCount() - std::min(d->writtenCount(), unwrittenPerStep));
+        d->replace(from, d->writtenCount(), from, [](size_t) { return false; });
+    }
+    return false;
 }
 
 double MarkdownRenderer::waitingPerWritten() const

@@ -60,6 +60,10 @@ public:
     // Writes waiting elements, in document order, until about `milliseconds` have passed (at least
     // one element). Returns whether some are still waiting.
     bool writePending(int milliseconds);
+    // Takes the written elements that start after the document position `position` out of the
+    // document again, the last first, until about `milliseconds` have passed: they wait as if they
+    // had never been written. Returns whether some are still to be taken out.
+    bool unwritePast(int position, int milliseconds);
     // How much of the text still waits for each part of it written, by their recordings: what
     // the height of the written part, extrapolated, says of the height of the rest. 0 when nothing
     // waits.

@@ -45,6 +45,9 @@ constexpr int typingPauseMs = 300;
 // out, in heights of the view.
 constexpr int layoutAheadScreens = 4;
 constexpr int layoutSliceScreens = 2;
+// Written text below the stretch kept below the view is taken out again once it holds more
+// characters than this: far more than a slice of writing adds, so that the two never alternate.
+constexpr int unwrittenSlack = 512 * 1024;
 // Laying the document out afresh from the top is cheap while the view is at most this many
 // heights of itself down.
 constexpr int freshLayoutScreens = 5;
@@ -211,7 +214,9 @@ void MarkdownView::layOutAhead()
 {
     const qreal wanted = reach();
     if (m_laidOutTo >= wanted || isLaidOut(document()->lastBlock())) {
-        if (m_renderer.hasPendingElements())
+        if (unwritesFarBelow())
+            m_layoutAhead->start();
+        else if (m_renderer.hasPendingElements())
             m_pendingWriter->start();
         return;
     }
@@ -235,6 +240,24 @@ void MarkdownView::writePendingSlice()
     verticalScrollBar()->setValue(scrolled);
     reachOverWaitingText();
     m_layoutAhead->start();
+}
+
+// Text written far below the stretch the view keeps, when the view was there before (a jump to the
+// end and back), is moved by every key typed above it: once there is much of it, it is taken out
+// again, all of it, a slice per idle turn, and waits as if it had never been written. Not while the
+// view is on its way to a place, which may lie down there.
+bool MarkdownView::unwritesFarBelow()
+{
+    if (m_destination >= 0)
+        return false;
+    const int atReach = document()->documentLayout()->hitTest(QPointF(0, reach()), Qt::FuzzyHit);
+    if (!m_unwriting && document()->characterCount() - atReach < unwrittenSlack)
+        return false;
+    const int scrolled = verticalScrollBar()->value();
+    m_unwriting = m_renderer.unwritePast(atReach, pendingSliceMs);
+    verticalScrollBar()->setValue(scrolled);
+    reachOverWaitingText();
+    return true;
 }
 
 bool MarkdownView::isWritingAhead() const

@@ -108,6 +108,7 @@ private:
     [[nodiscard]] qreal reach() const;
     void writePendingSlice();
     [[nodiscard]] bool isWrittenPastReach() const;
+    bool unwritesFarBelow();
     void reachOverWaitingText(std::optional<int> documentMaximum = std::nullopt);
     void layOutAhead();
     bool suspendsLayoutFor(int position);
@@ -133,7 +134,8 @@ private:
     qreal m_laidOutTo = 0;     // how far down the text is known to be laid out
     int m_documentMaximum = 0; // the scroll bar's maximum for the written part of the text
     bool m_fittingRange = false;
-    int m_destination = -1; // where prepareExtentOfSource is laying the way to, if anywhere
+    bool m_unwriting = false; // taking text far below the view out again, a slice per turn
+    int m_destination = -1;   // where prepareExtentOfSource is laying the way to, if anywhere
     // The code box whose bar is being dragged, with where the drag started.
     BoxFormat m_draggedBox;
     qreal m_dragStartX = 0;

@@ -627,6 +627,37 @@ private slots:
         QVERIFY(spanWhileWaiting > bar->maximum() / 2 && spanWhileWaiting < bar->maximum() * 2);
     }
 
+    // A reader who went to the end of a long text and came back to its top: the text written down
+    // there is taken out again (every key at the top would move all of it), and written again when
+    // the reader returns.
+    void textFarBelowTheViewIsTakenOutAgain()
+    {
+        Area area(QSize(600, 500));
+        QVERIFY(area.show());
+        QString text;
+        int last = 0;
+        for (; text.size() < 1500000; ++last)
+            text += QStringLiteral("Paragraph %1 with *words*.\n\n").arg(last);
+        area.preview->setData(text);
+        MarkdownView *view = area.view();
+        const QTextDocument *document = view->document();
+        QScrollBar *bar = view->verticalScrollBar();
+        const QString lastParagraph = QStringLiteral("Paragraph %1 ").arg(last - 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (bar->setValue(bar->maximum()), blockOf(document, lastParagraph).isValid()), 60000);
+        QTRY_VERIFY(!view->isWritingAhead());
+
+        bar->setValue(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isWritingAhead(), 30000);
+        QVERIFY(!blockOf(document, lastParagraph).isValid());
+        QVERIFY(document->characterCount() < text.size() / 4);
+        QVERIFY(blockOf(document, QStringLiteral("Paragraph 0 ")).isValid());
+        QVERIFY(bar->maximum() > 100 * view->viewport()->height()); // the bar still spans it all
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (bar->setValue(bar->maximum()), blockOf(document, lastParagraph).isValid()), 60000);
+    }
+
     // While keys come, what a long text still has waiting near the view stays waiting: a slice
     // between two keys would hold the second one back. Once they pause, it is written as before;
     // what lies far below the view still waits.

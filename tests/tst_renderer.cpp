@@ -1013,7 +1013,8 @@ private slots:
     }
 
     // A long text is written in parts; edits before, inside and after the written part, with
-    // slices written between them, end in the document a complete rendering gives.
+    // slices written between them and written parts taken out again, end in the document a
+    // complete rendering gives.
     void lazyWritingEqualsFullRendering_data()
     {
         QTest::addColumn<quint32>("seed");
@@ -1037,6 +1038,11 @@ private slots:
             lazyWriter.render(text, testSheet());
             if (step % 3 == 0)
                 lazyWriter.writePending(1);
+            if (step % 5 == 4) {
+                const int before = lazy.characterCount();
+                QVERIFY(!lazyWriter.unwritePast(int(random.bounded(quint32(before))), 1000));
+                QVERIFY(lazy.characterCount() <= before);
+            }
         }
         while (lazyWriter.writePending(1000)) {
         }
