@@ -104,6 +104,16 @@ QPoint viewportPointOf(const MarkdownView *view, const QString &text)
                   int(rect.center().y()) - view->verticalScrollBar()->value());
 }
 
+// Short paragraphs numbered from 0 ("Paragraph 0 with words."), as many as make `length`
+// characters; `count` tells how many.
+QString numberedParagraphs(qsizetype length, int &count)
+{
+    QString text;
+    for (count = 0; text.size() < length; ++count)
+        text += QStringLiteral("Paragraph %1 with *words*.\n\n").arg(count);
+    return text;
+}
+
 QString longLine(int number)
 {
     return QStringLiteral("line%1 ").arg(number) + QString(200, u'w');
@@ -634,10 +644,8 @@ private slots:
     {
         Area area(QSize(600, 500));
         QVERIFY(area.show());
-        QString text;
         int last = 0;
-        for (; text.size() < 1500000; ++last)
-            text += QStringLiteral("Paragraph %1 with *words*.\n\n").arg(last);
+        const QString text = numberedParagraphs(1500000, last);
         area.preview->setData(text);
         MarkdownView *view = area.view();
         const QTextDocument *document = view->document();
@@ -665,10 +673,8 @@ private slots:
     {
         Area area(QSize(600, 500));
         QVERIFY(area.show());
-        QString text;
         int last = 0;
-        for (; text.size() < 600000; ++last)
-            text += QStringLiteral("Paragraph %1 with *words*.\n\n").arg(last);
+        QString text = numberedParagraphs(600000, last);
         area.preview->setData(text);
         MarkdownView *view = area.view();
         const QTextDocument *document = view->document();
