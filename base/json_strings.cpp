@@ -107,10 +107,16 @@ private:
         text.reserve(bytesUpToClosingQuote());
         for (;;) {
             const qsizetype runStart = m_at;
+            unsigned char highBits = 0;
             while (m_at < m_bytes.size() && !endsRun(m_bytes[m_at]))
-                ++m_at;
-            if (!appendDecoded(text, m_bytes.sliced(runStart, m_at - runStart)) ||
-                m_at == m_bytes.size())
+                highBits |= static_cast<unsigned char>(m_bytes[m_at++]);
+            const QByteArrayView run = m_bytes.sliced(runStart, m_at - runStart);
+            // Most runs of a post are ASCII, which widens to UTF-16 as it is, without a decoder.
+            if (highBits < 0x80)
+                text.append(QLatin1StringView(run));
+            else if (!appendDecoded(text, run))
+                return std::nullopt;
+            if (m_at == m_bytes.size())
                 return std::nullopt;
             const char end = m_bytes[m_at++];
             if (end == '"')

@@ -12,6 +12,13 @@ bool isUnitScript(QChar::Script script)
 
 Kind kindOf(char32_t codePoint)
 {
+    // Most of a post is ASCII, where only letters and digits make words: asked without Qt's tables.
+    if (codePoint < 0x80) {
+        const char32_t lower = codePoint | 0x20;
+        const bool letter = lower >= 'a' && lower <= 'z';
+        const bool digit = codePoint >= '0' && codePoint <= '9';
+        return letter || digit ? Kind::word : Kind::other;
+    }
     const QChar::Category category = QChar::category(codePoint);
     const bool letter = category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other;
     const bool digit = category >= QChar::Number_DecimalDigit && category <= QChar::Number_Other;

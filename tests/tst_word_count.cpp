@@ -11,6 +11,7 @@ class TestWordCount : public QObject
 private slots:
     void countsUnitsAndWords_data();
     void countsUnitsAndWords();
+    void everyAsciiCharacterIsReadAsUnicodeHasIt();
     void readingTime_data();
     void readingTime();
     void runningCountEqualsAFreshCount_data();
@@ -52,6 +53,19 @@ void TestWordCount::countsUnitsAndWords()
     QCOMPARE(WordCount::count(text), units);
     RunningWordCount running;
     QCOMPARE(running.update(text), units);
+}
+
+// ASCII is read without Qt's tables: each character, between two letters and alone, counts as
+// its Unicode category says (letters and digits go on a word; nothing else does).
+void TestWordCount::everyAsciiCharacterIsReadAsUnicodeHasIt()
+{
+    for (char16_t unit = 0; unit < 0x80; ++unit) {
+        const QChar character(unit);
+        const bool wordCharacter = character.isLetterOrNumber() || character.isMark();
+        QCOMPARE(WordCount::count(QString(character)), qsizetype(wordCharacter ? 1 : 0));
+        const QString between = QStringLiteral("a") + character + QStringLiteral("b");
+        QCOMPARE(WordCount::count(between), qsizetype(wordCharacter ? 1 : 2));
+    }
 }
 
 void TestWordCount::readingTime_data()
