@@ -191,6 +191,7 @@ private slots:
     void killedWriterLeavesACompleteDraft_data();
     void killedWriterLeavesACompleteDraft();
     void severalMegabyteDraftIsKeptWhole();
+    void changesToALargeStoreReachTheDiskWithoutAFlush();
     void anyCharactersAreReadBackByAnyJsonReader_data();
     void anyCharactersAreReadBackByAnyJsonReader();
     void aShorterSaveLeavesNothingOfALongerOne();
@@ -392,6 +393,27 @@ void TestSettingsStore::severalMegabyteDraftIsKeptWhole()
     SettingsStore again(settingsPath());
     QVERIFY2(again.value(draftKey) == draft, "the draft changed when written again");
     QCOMPARE(again.value(pathKey), QStringLiteral("/blog"));
+}
+
+// A large store waits a while before each write, for more changes to go with it: the waits never
+// keep the latest change from the disk, however the changes come.
+void TestSettingsStore::changesToALargeStoreReachTheDiskWithoutAFlush()
+{
+    const auto onDisk = [this](const QByteArray &marker) {
+        QFile file(settingsPath());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(marker);
+    };
+    SettingsStore store(settingsPath());
+    store.setValue(draftKey, QString(4 * 1024 * 1024, u'x'));
+    store.setValue(pathKey, QStringLiteral("first"));
+    QTRY_VERIFY(onDisk("\"first\""));
+    store.setValue(pathKey, QStringLiteral("second"));
+    QTRY_VERIFY(onDisk("\"second\""));
+    for (int i = 0; i <= 50; ++i) {
+        store.setValue(pathKey, QStringLiteral("burst %1").arg(i));
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(onDisk("\"burst 50\""));
 }
 
 void TestSettingsStore::anyCharactersAreReadBackByAnyJsonReader_data()
