@@ -287,6 +287,10 @@ void MarkdownView::reachOverWaitingText(std::optional<int> documentMaximum)
     QScrollBar *bar = verticalScrollBar();
     if (bar->maximum() == maximum)
         return;
+    // A key moves the estimate by a pixel or two; the bar is not drawn again for that.
+    if (!documentMaximum && m_renderer.hasPendingElements() &&
+        std::abs(bar->maximum() - maximum) < screenHeight() / 2)
+        return;
     m_fittingRange = true;
     bar->setRange(0, maximum);
     m_fittingRange = false;
