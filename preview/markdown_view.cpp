@@ -121,7 +121,7 @@ MarkdownView::MarkdownView(QWidget *parent, ImageLoader *imageLoader)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_layoutAhead,
             qOverload<>(&QTimer::start));
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this](int, int maximum) { reachOverWaitingText(maximum); });
+            [this](int, int maximum) { spanWholeText(maximum); });
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse);
@@ -182,7 +182,7 @@ void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleShee
     if (textCursor().position() != 0)
         setTextCursor(QTextCursor(document()));
     verticalScrollBar()->setValue(scrolled);
-    reachOverWaitingText();
+    spanWholeText();
     if (m_renderer.hasPendingElements())
         m_pendingWriter->start();
     m_layoutAhead->start();
@@ -238,7 +238,7 @@ void MarkdownView::writePendingSlice()
     const int scrolled = verticalScrollBar()->value();
     m_renderer.writePending(pendingSliceMs);
     verticalScrollBar()->setValue(scrolled);
-    reachOverWaitingText();
+    spanWholeText();
     m_layoutAhead->start();
 }
 
@@ -254,10 +254,13 @@ bool MarkdownView::unwritesFarBelow()
     if (!m_unwriting && document()->characterCount() - atReach < unwrittenSlack)
         return false;
     const int scrolled = verticalScrollBar()->value();
+    const int before = document()->characterCount();
     m_unwriting = m_renderer.unwritePast(atReach, pendingSliceMs);
     verticalScrollBar()->setValue(scrolled);
-    reachOverWaitingText();
-    return true;
+    spanWholeText();
+    // Nothing taken out (an element that reaches past the stretch stays whole): the writer is
+    // asked instead, which finds the text written far enough.
+    return document()->characterCount() != before;
 }
 
 bool MarkdownView::isWritingAhead() const
@@ -276,7 +279,7 @@ bool MarkdownView::isWrittenPastReach() const
 // The scroll bar spans the whole text: the written part as Qt measures it (extrapolated where it is
 // not laid out yet), and below it the part still waiting, as tall for its length as the written
 // part. It settles as the text is written; the position it shows stays while it does.
-void MarkdownView::reachOverWaitingText(std::optional<int> documentMaximum)
+void MarkdownView::spanWholeText(std::optional<int> documentMaximum)
 {
     if (m_fittingRange)
         return;

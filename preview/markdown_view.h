@@ -36,7 +36,8 @@ public:
 
     // Shows `markdown` drawn with `sheet`; see MarkdownRenderer::render. Keeps the scroll position.
     // What a long text has beyond its first screens is written in slices on later turns of the
-    // event loop, none longer than a frame.
+    // event loop, none longer than a frame, as far as some screens below the view; the rest waits
+    // until the view comes near it, and the scroll bar spans it meanwhile.
     void showMarkdown(const QString &markdown, const MarkdownStyleSheet &sheet,
                       const std::optional<FrontMatter> &frontMatter = std::nullopt,
                       const std::optional<TextEdit> &edit = std::nullopt);
@@ -109,7 +110,7 @@ private:
     void writePendingSlice();
     [[nodiscard]] bool isWrittenPastReach() const;
     bool unwritesFarBelow();
-    void reachOverWaitingText(std::optional<int> documentMaximum = std::nullopt);
+    void spanWholeText(std::optional<int> documentMaximum = std::nullopt);
     void layOutAhead();
     bool suspendsLayoutFor(int position);
     [[nodiscard]] QPointF documentPoint(QPointF viewportPoint) const;
