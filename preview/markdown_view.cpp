@@ -248,13 +248,14 @@ void MarkdownView::writePendingSlice()
 // view is on its way to a place, which may lie down there.
 bool MarkdownView::unwritesFarBelow()
 {
-    if (m_destination >= 0)
+    const int before = document()->characterCount();
+    // Most texts hold less than that all told: no need to ask the layout after every key.
+    if (m_destination >= 0 || (!m_unwriting && before < unwrittenSlack))
         return false;
     const int atReach = document()->documentLayout()->hitTest(QPointF(0, reach()), Qt::FuzzyHit);
-    if (!m_unwriting && document()->characterCount() - atReach < unwrittenSlack)
+    if (!m_unwriting && before - atReach < unwrittenSlack)
         return false;
     const int scrolled = verticalScrollBar()->value();
-    const int before = document()->characterCount();
     m_unwriting = m_renderer.unwritePast(atReach, pendingSliceMs);
     verticalScrollBar()->setValue(scrolled);
     spanWholeText();
