@@ -19,6 +19,9 @@ namespace {
 constexpr int maxSuggestions = 5;
 // One idle turn checks for about this long, so a key pressed meanwhile waits no longer.
 constexpr qint64 turnBudgetNanoseconds = 4'000'000;
+// A key carries a changed state this long at most through the blocks below it; the rest is
+// carried on idle turns.
+constexpr qint64 keyCarryBudgetNanoseconds = 1'000'000;
 // Past this many marks, blocks off screen are no longer checked ahead.
 constexpr qsizetype maxMarks = 100'000;
 // Past this length, an edit inside a block of plain prose checks only the words around it.
@@ -70,6 +73,8 @@ void SpellChecker::setSpeller(std::shared_ptr<Speller> speller)
     m_uncheckedFrom = 0;
     m_allKnown = false;
     m_uncheckedCount = 0;
+    m_carryFrom = -1;
+    m_carryUntil = -1;
     emit marksChanged(0, m_field->document()->characterCount());
     scheduleCheck();
 }
@@ -93,7 +98,7 @@ std::optional<SpellChecker::Misspelt> SpellChecker::misspeltAt(int position) con
 
 bool SpellChecker::isUpToDate() const
 {
-    return !m_speller || (m_allKnown && m_uncheckedCount == 0);
+    return !m_speller || (m_allKnown && m_uncheckedCount == 0 && m_carryFrom < 0);
 }
 
 bool SpellChecker::hasChecked(const QTextBlock &block) const
@@ -187,6 +192,7 @@ void SpellChecker::takeDocumentChange(int position, int charsRemoved, int charsA
 {
     if (!m_speller)
         return;
+    shiftPendingCarry(position, charsRemoved, charsAdded);
     const QTextDocument *document = m_field->document();
     QTextBlock block = document->findBlock(position);
     const QTextBlock last = document->findBlock(position + charsAdded);
@@ -209,6 +215,7 @@ void SpellChecker::takeDocumentChange(int position, int charsRemoved, int charsA
         m_markCount += provisional.size();
     }
     carryStateFrom(block);
+    carryPendingStates(keyCarryBudgetNanoseconds);
     m_uncheckedFrom = qMin(m_uncheckedFrom, document->findBlock(position).position());
     dropStaleEntries();
     tellOfMovedMarks();
@@ -292,18 +299,56 @@ void SpellChecker::forgetBlock(const QTextBlock &block, LineState start)
 }
 
 // A block whose start no longer follows from the block before it is checked anew, and so on down
-// until the states agree again.
-void SpellChecker::carryStateFrom(QTextBlock block)
+// until the states agree again: that may be every block of a long text, so it is carried a slice at
+// a time.
+void SpellChecker::carryStateFrom(const QTextBlock &block)
 {
-    if (!block.isValid() || !block.previous().isValid())
+    if (!block.isValid())
         return;
-    LineState state = m_blocks.value(block.previous().fragmentIndex()).end;
+    const int at = block.position();
+    m_carryFrom = m_carryFrom < 0 ? at : qMin(m_carryFrom, at);
+    m_carryUntil = qMax(m_carryUntil, at);
+}
+
+// Carries the pending states down for about `budgetNanoseconds`; true once nothing is pending.
+bool SpellChecker::carryPendingStates(qint64 budgetNanoseconds)
+{
+    if (m_carryFrom < 0)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    const QTextDocument *document = m_field->document();
+    const QTextBlock until = document->findBlock(m_carryUntil);
+    QTextBlock block = document->findBlock(m_carryFrom);
+    LineState state = startStateOf(block);
+    bool pastUntil = false;
     for (; block.isValid(); block = block.next()) {
+        pastUntil = pastUntil || block == until;
+        // Blocks below the last known one are read in order when they are needed.
         const auto known = m_blocks.constFind(block.fragmentIndex());
-        if (known == m_blocks.cend() || known->start == state)
-            return;
-        forgetBlock(block, state);
+        if (known == m_blocks.cend() || (pastUntil && known->start == state))
+            break;
+        if (known->start != state)
+            forgetBlock(block, state);
         state = m_blocks[block.fragmentIndex()].end;
+        if (clock.nsecsElapsed() > budgetNanoseconds && block.next().isValid()) {
+            m_carryFrom = block.next().position();
+            m_carryUntil = qMax(m_carryUntil, m_carryFrom);
+            return false;
+        }
+    }
+    m_carryFrom = -1;
+    m_carryUntil = -1;
+    return true;
+}
+
+// Keeps the pending carry's bounds on the same blocks while an edit moves the text below it.
+void SpellChecker::shiftPendingCarry(int position, int charsRemoved, int charsAdded)
+{
+    for (int *bound : {&m_carryFrom, &m_carryUntil}) {
+        if (*bound <= position)
+            continue;
+        *bound = *bound >= position + charsRemoved ? *bound + charsAdded - charsRemoved : position;
     }
 }
 
@@ -335,8 +380,11 @@ void SpellChecker::runCheckTurn()
 {
     if (!m_speller)
         return;
+    const bool carried = carryPendingStates(turnBudgetNanoseconds);
     checkVisibleBlocks();
-    if (m_speller && m_markCount < maxMarks && !isUpToDate()) {
+    if (!carried) {
+        m_turn->start();
+    } else if (m_speller && m_markCount < maxMarks && !isUpToDate()) {
         checkFollowingBlocks(turnBudgetNanoseconds);
         if (!isUpToDate())
             m_turn->start();
@@ -362,6 +410,9 @@ void SpellChecker::noteMovedMarks(const QTextBlock &block)
 void SpellChecker::checkVisibleBlocks()
 {
     for (const QTextBlock &block : visibleBlocks()) {
+        // Checked from a state that is still to change, a block would only be checked again.
+        if (m_carryFrom >= 0 && block.position() >= m_carryFrom)
+            return;
         if (!m_blocks.contains(block.fragmentIndex()))
             forgetBlock(block, startStateOf(block));
         if (!m_blocks[block.fragmentIndex()].checked && !checkBlock(block))

@@ -79,7 +79,9 @@ private:
     void forgetBlock(const QTextBlock &block, SpellScanner::LineState start);
     [[nodiscard]] bool recheckAroundEdit(const QTextBlock &block, int at, int removed, int added);
     [[nodiscard]] QString documentText(int position, int length) const;
-    void carryStateFrom(QTextBlock block);
+    void carryStateFrom(const QTextBlock &block);
+    bool carryPendingStates(qint64 budgetNanoseconds);
+    void shiftPendingCarry(int position, int charsRemoved, int charsAdded);
     [[nodiscard]] SpellScanner::LineState startStateOf(const QTextBlock &block);
     void scheduleCheck();
     void runCheckTurn();
@@ -102,6 +104,13 @@ private:
     // Whether every block of the text has its entry (the blocks are known to the end).
     bool m_allKnown = false;
     qsizetype m_uncheckedCount = 0;
+    // From this position down, a block may start in another state than the block before it now
+    // ends in (a fence opened above a long text): the new states are carried down on idle turns,
+    // and blocks there wait for them to be checked. -1 when every state follows.
+    int m_carryFrom = -1;
+    // The carry goes on at least to here, past blocks whose states agree: an edit further down
+    // took its start from states not carried yet.
+    int m_carryUntil = -1;
     // Where marks appeared, went or moved since the underlines were last told; empty when from >
     // to.
     int m_movedFrom = std::numeric_limits<int>::max();

@@ -41,9 +41,11 @@ struct CheckedField {
 
     explicit CheckedField(const QString &text)
     {
-        holder.setText(text);
+        // Shown first, the field takes a long text in at once rather than after its first frame.
         field.resize(600, 300);
         field.show();
+        holder.setText(text);
+        field.takeInWholeText();
         checker->setSpeller(usEnglish());
     }
 
@@ -102,6 +104,9 @@ private slots:
     void ignoredWordStaysOutOfTheWordList();
     void anEditDropsTheMarksItTouches();
     void aFenceTypedAboveTurnsTheLinesBelowIntoCode();
+    void aFenceTypedAboveALongTextReachesItsEndOnIdleTurns();
+    void editsBeforeTheLinesBelowFollowEndAsAFreshCheck_data();
+    void editsBeforeTheLinesBelowFollowEndAsAFreshCheck();
     void anEditInALongParagraphIsCheckedAtOnceAsAWholeCheckWould_data();
     void anEditInALongParagraphIsCheckedAtOnceAsAWholeCheckWould();
     void whatIsOnScreenIsCheckedFirst();
@@ -211,6 +216,68 @@ void TestSpellChecker::aFenceTypedAboveTurnsTheLinesBelowIntoCode()
     cursor.setPosition(4);
     cursor.insertText(QStringLiteral("```\n"));
     QTRY_COMPARE(checked.markedWords(), QStringList{"afterr"});
+}
+
+void TestSpellChecker::aFenceTypedAboveALongTextReachesItsEndOnIdleTurns()
+{
+    CheckedField checked(QStringLiteral("top\n") +
+                         QStringLiteral("A line of wordz.\n").repeated(20000));
+    QTRY_VERIFY(checked.checker->isUpToDate());
+    QTextCursor cursor(checked.field.document());
+    cursor.setPosition(4);
+    cursor.insertText(QStringLiteral("```\n"));
+    // The key leaves the far lines to idle turns: the last one still has its mark.
+    const QTextBlock farLine = checked.field.document()->lastBlock().previous();
+    QCOMPARE(checked.checker->misspeltIn(farLine).size(), 1);
+    QVERIFY(!checked.checker->isUpToDate());
+    QTRY_VERIFY(checked.checker->isUpToDate());
+    QCOMPARE(checked.markedWords(), QStringList());
+}
+
+void TestSpellChecker::editsBeforeTheLinesBelowFollowEndAsAFreshCheck_data()
+{
+    // Two edits, the second before the first has been carried down; a negative place counts from
+    // the end of the text.
+    QTest::addColumn<int>("firstAt");
+    QTest::addColumn<int>("firstRemoved");
+    QTest::addColumn<QString>("firstInserted");
+    QTest::addColumn<int>("secondAt");
+    QTest::addColumn<int>("secondRemoved");
+    QTest::addColumn<QString>("secondInserted");
+    QTest::newRow("a fence opened, then closed far below") << 4 << 0 << "```\n"
+                                                           << -170 << 0 << "```\n";
+    QTest::newRow("a fence opened, then a word typed far below") << 4 << 0 << "```\n"
+                                                                 << -170 << 0 << "wrongg ";
+    QTest::newRow("a fence opened and taken out again") << 4 << 0 << "```\n" << 4 << 4 << "";
+    QTest::newRow("a fence opened, then lines removed across where it reached") << 4 << 0 << "```\n"
+                                                                                << 8 << 4000 << "";
+    QTest::newRow("the fence in the middle closed, then one opened above") << -50000 << 0 << "```\n"
+                                                                           << 4 << 0 << "~~~\n";
+}
+
+void TestSpellChecker::editsBeforeTheLinesBelowFollowEndAsAFreshCheck()
+{
+    QFETCH(int, firstAt);
+    QFETCH(int, firstRemoved);
+    QFETCH(QString, firstInserted);
+    QFETCH(int, secondAt);
+    QFETCH(int, secondRemoved);
+    QFETCH(QString, secondInserted);
+    const QString half = QStringLiteral("A line of wordz.\n").repeated(5000);
+    CheckedField checked(QStringLiteral("top\n") + half + QStringLiteral("```\n") + half);
+    QTRY_VERIFY(checked.checker->isUpToDate());
+    const auto edit = [&checked](int at, int removed, const QString &inserted) {
+        QTextCursor cursor(checked.field.document());
+        cursor.setPosition(at >= 0 ? at : checked.field.document()->characterCount() - 1 + at);
+        cursor.setPosition(cursor.position() + removed, QTextCursor::KeepAnchor);
+        cursor.insertText(inserted);
+    };
+    edit(firstAt, firstRemoved, firstInserted);
+    edit(secondAt, secondRemoved, secondInserted);
+    QTRY_VERIFY(checked.checker->isUpToDate());
+    CheckedField fresh(checked.holder.text());
+    QTRY_VERIFY(fresh.checker->isUpToDate());
+    QCOMPARE(checked.markedWords(), fresh.markedWords());
 }
 
 void TestSpellChecker::anEditInALongParagraphIsCheckedAtOnceAsAWholeCheckWould_data()
