@@ -57,6 +57,9 @@ public:
     MarkdownBlockScanner(std::string_view text, size_t offset, qsizetype offset16);
 
     [[nodiscard]] bool atEnd() const { return m_next >= m_text.size(); }
+    // The text, grown at its end by more lines: the scan goes on into them. It holds the text
+    // scanned so far unchanged (moved, perhaps).
+    void continueInto(std::string_view grown) { m_text = grown; }
     // The line that `scanLine` reads next.
     [[nodiscard]] size_t nextLine() const { return m_offset + m_next; }
     // Nothing is open before the next line: it begins a top-level block if it holds any text.

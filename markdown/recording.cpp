@@ -225,35 +225,36 @@ ParseChange MarkdownRecording::parseAround(const Edit &edit)
         firstResumable = lastOffsetSensitiveElement() + 1;
 
     // The part of the text to parse is converted to UTF-8 as far as it is likely to reach, and
-    // twice as far whenever the parse runs past it.
+    // grown to twice its length whenever the parse runs past it.
     size_t resume = count;
-    qsizetype partEnd16 = edit.text.newEnd + firstPartReach;
-    std::optional<MarkdownBlockScanner> scanner;
-    for (bool complete = false; !complete;) {
-        partEnd16 = lineBreakAfter(partEnd16);
-        m_part.clear();
-        m_partOffset = from;
-        appendUtf8(m_part, QStringView(m_text).sliced(from16, partEnd16 - from16));
-        const bool wholeRest = partEnd16 == m_text.size();
-        scanner.emplace(m_part, from, from16);
-        for (size_t candidate = first; !scanner->atEnd(); scanner->scanLine()) {
-            const size_t line = scanner->nextLine();
-            if (line < editEnd)
-                continue;
-            const size_t oldLine = size_t(ptrdiff_t(line) - shift8);
-            while (candidate < count && m_spans[candidate].begin < oldLine)
-                ++candidate;
-            if (candidate < count && candidate >= firstResumable &&
-                m_spans[candidate].begin == oldLine && m_spans[candidate].startsClean &&
-                scanner->nothingOpen()) {
-                resume = candidate;
+    qsizetype partEnd16 = lineBreakAfter(edit.text.newEnd + firstPartReach);
+    m_part.clear();
+    m_partOffset = from;
+    appendUtf8(m_part, QStringView(m_text).sliced(from16, partEnd16 - from16));
+    MarkdownBlockScanner scanner(m_part, from, from16);
+    for (size_t candidate = first;; scanner.scanLine()) {
+        if (scanner.atEnd()) {
+            if (partEnd16 == m_text.size())
                 break;
-            }
+            const qsizetype grownEnd16 = lineBreakAfter(from16 + 2 * (partEnd16 - from16));
+            appendUtf8(m_part, QStringView(m_text).sliced(partEnd16, grownEnd16 - partEnd16));
+            partEnd16 = grownEnd16;
+            scanner.continueInto(m_part);
         }
-        complete = resume < count || wholeRest;
-        partEnd16 = from16 + 2 * (partEnd16 - from16);
+        const size_t line = scanner.nextLine();
+        if (line < editEnd)
+            continue;
+        const size_t oldLine = size_t(ptrdiff_t(line) - shift8);
+        while (candidate < count && m_spans[candidate].begin < oldLine)
+            ++candidate;
+        if (candidate < count && candidate >= firstResumable &&
+            m_spans[candidate].begin == oldLine && m_spans[candidate].startsClean &&
+            scanner.nothingOpen()) {
+            resume = candidate;
+            break;
+        }
     }
-    scanner->finish();
+    scanner.finish();
 
     // Link reference definitions reach every link of the text: the parse of a part holds only if
     // the part defines the same links as before.
@@ -266,13 +267,13 @@ ParseChange MarkdownRecording::parseAround(const Edit &edit)
         std::lower_bound(m_definitions.begin(), m_definitions.end(), from, byPosition);
     const auto oldDefinitionsEnd =
         std::lower_bound(oldDefinitionsBegin, m_definitions.end(), oldTo, byPosition);
-    if (!sameDefinitions(oldDefinitionsBegin, oldDefinitionsEnd, scanner->definitions()))
+    if (!sameDefinitions(oldDefinitionsBegin, oldDefinitionsEnd, scanner.definitions()))
         return parseAllAgain();
 
     const size_t to =
         resume < count ? size_t(ptrdiff_t(m_spans[resume].begin) + shift8) : m_textSize8;
     ParsedText window;
-    const std::vector<MarkdownBlockScanner::Element> &elements = foundElements(*scanner);
+    const std::vector<MarkdownBlockScanner::Element> &elements = foundElements(scanner);
     if (!recordElements(from, to, elements, window))
         return parseAllAgain();
     if (!scannerFoundMd4cElements(elements)) {
@@ -322,9 +323,9 @@ ParseChange MarkdownRecording::parseAround(const Edit &edit)
     }
     // Definitions.
     const auto definitionsAfter = m_definitions.erase(oldDefinitionsBegin, oldDefinitionsEnd);
-    const auto inserted = m_definitions.insert(definitionsAfter, scanner->definitions().begin(),
-                                               scanner->definitions().end());
-    for (auto it = inserted + qsizetype(scanner->definitions().size()); it != m_definitions.end();
+    const auto inserted = m_definitions.insert(definitionsAfter, scanner.definitions().begin(),
+                                               scanner.definitions().end());
+    for (auto it = inserted + qsizetype(scanner.definitions().size()); it != m_definitions.end();
          ++it)
         it->position = size_t(ptrdiff_t(it->position) + shift8);
 
