@@ -303,7 +303,11 @@ void SpellChecker::forgetBlock(const QTextBlock &block, LineState start)
 // a time.
 void SpellChecker::carryStateFrom(const QTextBlock &block)
 {
-    if (!block.isValid())
+    if (!block.isValid() || !block.previous().isValid())
+        return;
+    const auto known = m_blocks.constFind(block.fragmentIndex());
+    if (known == m_blocks.cend() ||
+        known->start == m_blocks.value(block.previous().fragmentIndex()).end)
         return;
     const int at = block.position();
     m_carryFrom = m_carryFrom < 0 ? at : qMin(m_carryFrom, at);

@@ -917,8 +917,13 @@ void MarkdownBlockScanner::startBlock(const Line &line)
     m_block.recordBefore = m_lastRecord;
     m_block.recordBeforeIsOffset = m_lastRecordIsOffset;
     setRecord(leafRecord, false);
-    if (m_block.topLevel)
+    if (m_block.topLevel) {
         startUnit(m_block.kind != BlockKind::html);
+        if (line.type == LineType::fencedCode) {
+            m_unit.fence = at(line.beg);
+            m_unit.fenceLength = unsigned(m_fenceLength);
+        }
+    }
 }
 
 void MarkdownBlockScanner::addLine(const Line &line)
@@ -1188,6 +1193,8 @@ void MarkdownBlockScanner::startUnit(bool reported)
     m_unit.startsClean = m_lineBeganClean;
     m_unit.startsApart = m_lineBeganApart;
     m_unit.offsetSensitive = false;
+    m_unit.fence = '\0';
+    m_unit.fenceLength = 0;
     m_unit.begin = m_lineBegin;
     m_unit.begin16 = m_lineBegin16;
     m_unit.end = m_lineBegin;
@@ -1199,7 +1206,7 @@ void MarkdownBlockScanner::reportUnit()
     if (m_unit.open && m_unit.reported) {
         m_elements.push_back({m_offset + m_unit.begin, m_offset + m_unit.end, m_unit.begin16,
                               m_unit.end16, m_unit.startsClean, m_unit.startsApart,
-                              m_unit.offsetSensitive});
+                              m_unit.offsetSensitive, m_unit.fence, m_unit.fenceLength});
     }
     m_unit.open = false;
 }

@@ -40,6 +40,10 @@ public:
         // that holds the low byte of a line's offset: moved by other than a multiple of 256 bytes,
         // the element may parse differently.
         bool offsetSensitive = false;
+        // A fenced code block's fence, as its first line opens it: the character ('`' or '~') and
+        // how many; '\0' for every other element.
+        char fence = '\0';
+        unsigned fenceLength = 0;
     };
 
     // A link reference definition, as the lines that make it up (container marks and indentation
@@ -129,6 +133,8 @@ private:
         bool startsClean = false;
         bool startsApart = false;
         bool offsetSensitive = false;
+        char fence = '\0';
+        unsigned fenceLength = 0;
         size_t begin = 0;
         size_t end = 0;
         qsizetype begin16 = 0;

@@ -28,6 +28,43 @@ constexpr size_t maxParsedElementLength = 256 * 1024;
 // what the element shows only once in a while.
 constexpr size_t omittedUnit = 1024;
 
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+// Whether the line `text` begins with opens a fenced code block with `length` times `fence`.
+bool opensFence(QStringView text, char fence, unsigned length)
+{
+    qsizetype at = 0;
+    while (at < text.size() && at < 4 && text[at] == u' ')
+        ++at;
+    const qsizetype fenceBegin = at;
+    while (at < text.size() && text[at] == QLatin1Char(fence))
+        ++at;
+    if (fenceBegin > 3 || at - fenceBegin != qsizetype(length))
+        return false;
+    // A backtick fence's info string holds no backtick.
+    for (; at < text.size() && !isLineBreak(text[at]); ++at) {
+        if (fence == '`' && text[at] == u'`')
+            return false;
+    }
+    return true;
+}
+
+// Whether the line `text` begins with might close a fence of `fence` characters, at any
+// indentation: three of them are as few as any fence has.
+bool mayCloseFence(QStringView text, char fence)
+{
+    qsizetype at = 0;
+    while (at < text.size() && (text[at] == u' ' || text[at] == u'\t'))
+        ++at;
+    qsizetype run = 0;
+    while (at + run < text.size() && run < 3 && text[at + run] == QLatin1Char(fence))
+        ++run;
+    return run == 3;
+}
+
 // Which elements differ between two parses: the common elements at both ends are kept.
 ParseChange changeBetween(const ParsedText &before, const ParsedText &after)
 {
@@ -192,7 +229,8 @@ void MarkdownRecording::parseAll()
         if (i < elements.size())
             element = elements[i];
         m_parsed.sources[i] = {element.begin16, element.end16};
-        m_spans[i] = {element.begin, element.end, element.startsClean, element.offsetSensitive};
+        m_spans[i] = {element.begin,           element.end,   element.startsClean,
+                      element.offsetSensitive, element.fence, element.fenceLength};
         m_offsetSensitiveCount += element.offsetSensitive;
     }
 }
@@ -210,9 +248,10 @@ ParseChange MarkdownRecording::parseAllAgain()
 ParseChange MarkdownRecording::parseAround(const Edit &edit)
 {
     const ptrdiff_t shift8 = ptrdiff_t(edit.inserted) - ptrdiff_t(edit.removed);
-    const qsizetype shift16 = edit.text.newEnd - edit.text.oldEnd;
     const size_t editEnd = edit.begin + edit.inserted;
     m_textSize8 = size_t(ptrdiff_t(m_textSize8) + shift8);
+    if (const std::optional<ParseChange> resized = resizeFencedCode(edit))
+        return *resized;
     const size_t count = m_parsed.elementCount();
     const std::optional<size_t> restart = restartElement(edit.begin, edit.text.begin);
     const size_t first = restart.value_or(0);
@@ -280,6 +319,22 @@ ParseChange MarkdownRecording::parseAround(const Edit &edit)
         reportScannerDisagreement();
         return parseAllAgain();
     }
+    return replaceElements(first, resume, window, elements, oldDefinitionsBegin, oldDefinitionsEnd,
+                           scanner.definitions(), edit);
+}
+
+// The old elements [first, resume) give way to the elements of `window`, which the scanner found
+// as `elements` with `definitions` among them in place of the old ones given; the elements after
+// them move by the edit.
+ParseChange
+MarkdownRecording::replaceElements(size_t first, size_t resume, ParsedText &window,
+                                   const std::vector<MarkdownBlockScanner::Element> &elements,
+                                   Definitions::const_iterator oldDefinitionsBegin,
+                                   Definitions::const_iterator oldDefinitionsEnd,
+                                   const Definitions &definitions, const Edit &edit)
+{
+    const ptrdiff_t shift8 = ptrdiff_t(edit.inserted) - ptrdiff_t(edit.removed);
+    const qsizetype shift16 = edit.text.newEnd - edit.text.oldEnd;
     // The elements at both ends of the part that came out as before keep their place.
     const size_t replaced = resume - first;
     const size_t written = window.elementCount();
@@ -309,7 +364,8 @@ ParseChange MarkdownRecording::parseAround(const Edit &edit)
         m_offsetSensitiveCount -= m_spans[i].offsetSensitive;
     for (const MarkdownBlockScanner::Element &element : elements) {
         sources.push_back({element.begin16, element.end16});
-        spans.push_back({element.begin, element.end, element.startsClean, element.offsetSensitive});
+        spans.push_back({element.begin, element.end, element.startsClean, element.offsetSensitive,
+                         element.fence, element.fenceLength});
         m_offsetSensitiveCount += element.offsetSensitive;
     }
     replaceRange(m_parsed.sources, first, resume, sources);
@@ -323,13 +379,104 @@ ParseChange MarkdownRecording::parseAround(const Edit &edit)
     }
     // Definitions.
     const auto definitionsAfter = m_definitions.erase(oldDefinitionsBegin, oldDefinitionsEnd);
-    const auto inserted = m_definitions.insert(definitionsAfter, scanner.definitions().begin(),
-                                               scanner.definitions().end());
-    for (auto it = inserted + qsizetype(scanner.definitions().size()); it != m_definitions.end();
-         ++it)
+    const auto inserted =
+        m_definitions.insert(definitionsAfter, definitions.begin(), definitions.end());
+    for (auto it = inserted + qsizetype(definitions.size()); it != m_definitions.end(); ++it)
         it->position = size_t(ptrdiff_t(it->position) + shift8);
 
     return {first + lead, resume - trail, first + written - trail};
+}
+
+// An edit among the lines of a fenced code block that leaves its fence as it was, writes no line
+// that could close it and keeps off its last line changes that element alone, whose end moves by
+// the edit: nothing after it is scanned again. A fence that nothing closes holds the rest of the
+// text, which a key in it would otherwise scan to the end.
+std::optional<ParseChange> MarkdownRecording::resizeFencedCode(const Edit &edit)
+{
+    const auto after =
+        std::upper_bound(m_parsed.sources.begin(), m_parsed.sources.end(), edit.text.begin,
+                         [](qsizetype at, const SourceRange &source) { return at < source.begin; });
+    if (after == m_parsed.sources.begin() || !m_definitionsStandAlone)
+        return std::nullopt;
+    const auto element = size_t(after - m_parsed.sources.begin() - 1);
+    const size_t next = element + 1;
+    const ptrdiff_t shift8 = ptrdiff_t(edit.inserted) - ptrdiff_t(edit.removed);
+    if ((next < m_spans.size() && !m_spans[next].startsClean) ||
+        (m_offsetSensitiveCount > 0 && size_t(shift8) % offsetCycle != 0 &&
+         lastOffsetSensitiveElement() > element) ||
+        !keepsFencedCode(element, edit.text))
+        return std::nullopt;
+
+    const Span &span = m_spans[element];
+    const qsizetype shift16 = edit.text.newEnd - edit.text.oldEnd;
+    const MarkdownBlockScanner::Element resized{span.begin,
+                                                size_t(ptrdiff_t(span.end) + shift8),
+                                                m_parsed.sources[element].begin,
+                                                m_parsed.sources[element].end + shift16,
+                                                true,
+                                                true,
+                                                span.offsetSensitive,
+                                                span.fence,
+                                                span.fenceLength};
+    const size_t to =
+        next < m_spans.size() ? size_t(ptrdiff_t(m_spans[next].begin) + shift8) : m_textSize8;
+    const qsizetype to16 =
+        next < m_spans.size() ? m_parsed.sources[next].begin + shift16 : m_text.size();
+    // A long block is parsed up to its head, which lies in its first bytes: only they are
+    // converted.
+    const bool long_ = resized.end - resized.begin > maxParsedElementLength;
+    const qsizetype converted16 =
+        long_ ? std::min(to16, resized.begin16 + qsizetype(maxParsedElementLength)) : to16;
+    m_part.clear();
+    m_partOffset = resized.begin;
+    appendUtf8(m_part, QStringView(m_text).sliced(resized.begin16, converted16 - resized.begin16));
+    ParsedText window;
+    m_reported.clear();
+    if (long_) {
+        const size_t head = headLength(m_part);
+        if (head == 0 || !recordHeadAlone(resized, head, window))
+            return std::nullopt;
+    } else if (!recordPart(resized.begin, to, window)) {
+        return std::nullopt;
+    }
+    const auto definitions =
+        std::lower_bound(m_definitions.cbegin(), m_definitions.cend(), span.begin,
+                         [](const MarkdownBlockScanner::Definition &definition, size_t at) {
+                             return definition.position < at;
+                         });
+    return replaceElements(element, next, window, {resized}, definitions, definitions, {}, edit);
+}
+
+// Whether `edit`, which begins inside the element, lies among the lines of a fenced code block
+// there and keeps it as it was: its first line opens the same fence, no line the edit touched
+// could close it, and the edit ends before the element's last line (its closing fence, or the
+// last line of code that no fence closes).
+bool MarkdownRecording::keepsFencedCode(size_t element, const TextEdit &edit) const
+{
+    const Span &span = m_spans[element];
+    if (span.fence == '\0' || !span.startsClean)
+        return false;
+    const qsizetype begin16 = m_parsed.sources[element].begin;
+    const qsizetype end16 = m_parsed.sources[element].end + edit.newEnd - edit.oldEnd;
+    qsizetype lastLine = end16;
+    while (lastLine > edit.newEnd && !isLineBreak(m_text[lastLine - 1]))
+        --lastLine;
+    if (lastLine <= edit.newEnd)
+        return false;
+    // The lines the edit touched, the first one from the element's first line on.
+    qsizetype line = edit.begin;
+    while (line > begin16 && !isLineBreak(m_text[line - 1]))
+        --line;
+    for (; line <= edit.newEnd; ++line) {
+        const QStringView rest = QStringView(m_text).sliced(line, lastLine - line);
+        const bool kept = line == begin16 ? opensFence(rest, span.fence, span.fenceLength)
+                                          : !mayCloseFence(rest, span.fence);
+        if (!kept)
+            return false;
+        while (line < lastLine && !isLineBreak(m_text[line]))
+            ++line;
+    }
+    return true;
 }
 
 // The UTF-8 offset of a UTF-16 offset of the text, counted from the element before it.
@@ -481,16 +628,33 @@ bool MarkdownRecording::recordHead(const MarkdownBlockScanner::Element &element,
 {
     const size_t head = headLength(
         std::string_view(m_part).substr(element.begin - m_partOffset, element.end - element.begin));
-    const std::optional<std::string_view> whole = md4cInput(element.begin, next);
-    if (head == 0 || !whole)
+    if (head == 0)
         return recordPart(element.begin, next, out);
-    const BlockOpening opening = firstBlockOf(*whole);
-    const std::string_view headInput = *md4cInput(element.begin, element.begin + head);
-    if (firstBlockOf(headInput) != opening)
-        return recordPart(element.begin, next, out);
+    // A fenced code block opens on its first line whatever follows it; for it md4c need not
+    // read the whole element to tell.
+    if (element.fence == '\0') {
+        const std::optional<std::string_view> whole = md4cInput(element.begin, next);
+        if (!whole)
+            return false;
+        const BlockOpening opening = firstBlockOf(*whole);
+        if (firstBlockOf(*md4cInput(element.begin, element.begin + head)) != opening)
+            return recordPart(element.begin, next, out);
+    }
+    return recordHeadAlone(element, head, out) || recordPart(element.begin, next, out);
+}
+
+// Records the first `head` bytes of `element` as the element, the rest of it noted as left out;
+// false, recording nothing, when they read as more than one element or cannot be parsed apart.
+bool MarkdownRecording::recordHeadAlone(const MarkdownBlockScanner::Element &element, size_t head,
+                                        ParsedText &out)
+{
+    const std::optional<std::string_view> headInput =
+        md4cInput(element.begin, element.begin + head);
+    if (!headInput)
+        return false;
     const size_t opsBefore = out.ops.size();
     const size_t elementsBefore = out.elementCount();
-    recordInput(headInput, element.begin + head, out);
+    recordInput(*headInput, element.begin + head, out);
     if (out.elementCount() == elementsBefore + 1) {
         const size_t omitted = element.end - element.begin - head;
         recordOmittedTail((omitted + omittedUnit - 1) / omittedUnit * omittedUnit, out);
@@ -499,7 +663,7 @@ bool MarkdownRecording::recordHead(const MarkdownBlockScanner::Element &element,
     out.ops.resize(opsBefore);
     out.elementEnds.resize(elementsBefore);
     m_reported.resize(elementsBefore);
-    return recordPart(element.begin, next, out);
+    return false;
 }
 
 // How much of an element's `source` is parsed: up to the last line break in the last half of the

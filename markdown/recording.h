@@ -105,6 +105,8 @@ private:
         size_t end = 0;
         bool startsClean = false;
         bool offsetSensitive = false;
+        char fence = '\0';
+        unsigned fenceLength = 0;
     };
 
     // An edit in UTF-8 bytes, and in UTF-16 units.
@@ -118,6 +120,14 @@ private:
     void parseAll();
     ParseChange parseAllAgain();
     ParseChange parseAround(const Edit &edit);
+    [[nodiscard]] std::optional<ParseChange> resizeFencedCode(const Edit &edit);
+    [[nodiscard]] bool keepsFencedCode(size_t element, const TextEdit &edit) const;
+    using Definitions = std::vector<MarkdownBlockScanner::Definition>;
+    ParseChange replaceElements(size_t first, size_t resume, ParsedText &window,
+                                const std::vector<MarkdownBlockScanner::Element> &elements,
+                                Definitions::const_iterator oldDefinitionsBegin,
+                                Definitions::const_iterator oldDefinitionsEnd,
+                                const Definitions &definitions, const Edit &edit);
     [[nodiscard]] size_t utf8Offset(qsizetype offset16) const;
     [[nodiscard]] std::optional<size_t> restartElement(size_t editBegin,
                                                        qsizetype editBegin16) const;
@@ -134,6 +144,8 @@ private:
     [[nodiscard]] bool headOnly(const std::vector<MarkdownBlockScanner::Element> &elements,
                                 size_t i) const;
     bool recordHead(const MarkdownBlockScanner::Element &element, size_t next, ParsedText &out);
+    bool recordHeadAlone(const MarkdownBlockScanner::Element &element, size_t head,
+                         ParsedText &out);
     [[nodiscard]] static size_t headLength(std::string_view source);
     [[nodiscard]] std::optional<std::string_view> md4cInput(size_t from, size_t to);
     bool recordPart(size_t from, size_t to, ParsedText &out);

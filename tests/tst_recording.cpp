@@ -307,6 +307,28 @@ void checkSourcesAgainstMd4c(const QString &text, const ParsedText &parsed)
     }
 }
 
+// The recording after an update equals a parse from scratch, and the change it reports leaves the
+// elements outside it as they were.
+void checkUpdate(const ParsedText &before, const ParseChange &change, const ParsedText &after,
+                 const QString &text, int step)
+{
+    const ParsedText expected = MarkdownRecording::parse(text);
+    if (after.contiguousOps() != expected.contiguousOps() ||
+        after.elementEnds != expected.elementEnds || after.sources != expected.sources) {
+        qInfo().noquote() << "after step" << step << "in:\n" << text.left(4000);
+        QCOMPARE(dump(after).left(4000), dump(expected).left(4000));
+        QCOMPARE(after.elementEnds, expected.elementEnds);
+        QCOMPARE(after.sources, expected.sources);
+    }
+    QVERIFY(change.first <= change.oldEnd && change.oldEnd <= before.elementCount());
+    QVERIFY(change.first <= change.newEnd && change.newEnd <= after.elementCount());
+    QCOMPARE(before.elementCount() - change.oldEnd, after.elementCount() - change.newEnd);
+    for (size_t i = 0; i < change.first; ++i)
+        QVERIFY(before.element(i) == after.element(i));
+    for (size_t i = 0; i < before.elementCount() - change.oldEnd; ++i)
+        QVERIFY(before.element(change.oldEnd + i) == after.element(change.newEnd + i));
+}
+
 } // namespace
 
 class TestMarkdownRecording : public QObject
@@ -342,21 +364,81 @@ private slots:
             const ParseChange change =
                 givenEdit ? recording.update(text, widenedEdit(previous, text, random))
                           : recording.update(text);
-            const ParsedText &after = recording.parsed();
-            const ParsedText expected = MarkdownRecording::parse(text);
-            if (after.contiguousOps() != expected.contiguousOps() ||
-                after.elementEnds != expected.elementEnds || after.sources != expected.sources) {
-                qInfo().noquote() << "after step" << step << "in:\n" << text;
-                QCOMPARE(dump(after), dump(expected));
-                QCOMPARE(after.elementEnds, expected.elementEnds);
+            checkUpdate(before, change, recording.parsed(), text, step);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // Edits among the lines of a fenced code block, at its fence and its last line too, in
+    // blocks short and long (parsed up to their heads), closed and not.
+    void editsInAFencedBlockEqualAFullParse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("steps");
+        const QString lines = QStringLiteral("int x = 1; // `tick` ~tilde~\n\tindented();\n");
+        const QString around = QStringLiteral("# Title\n\nA paragraph.\n\n");
+        const QString after = QStringLiteral("\nAfter *it*.\n\n- a list\n");
+        QTest::newRow("closed") << around + QStringLiteral("```cpp\n") + lines.repeated(20) +
+                                       QStringLiteral("```\n") + after
+                                << 400;
+        QTest::newRow("closed by a longer fence, indented")
+            << around + QStringLiteral("  ~~~~\n") + lines.repeated(20) +
+                   QStringLiteral("~~~~~\n") + after
+            << 400;
+        QTest::newRow("not closed") << around + QStringLiteral("```\n") + lines.repeated(20) << 400;
+        QString carriageReturns =
+            around + QStringLiteral("```\n") + lines.repeated(20) + QStringLiteral("```\n") + after;
+        QTest::newRow("line breaks of carriage returns")
+            << carriageReturns.replace(u'\n', QStringLiteral("\r\n")) << 400;
+        QTest::newRow("long, closed") << around + QStringLiteral("```\n") + lines.repeated(8000) +
+                                             QStringLiteral("```\n") + after
+                                      << 40;
+        QTest::newRow("long, not closed")
+            << around + QStringLiteral("~~~\n") + lines.repeated(8000) << 40;
+    }
+
+    void editsInAFencedBlockEqualAFullParse()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, steps);
+        QRandomGenerator random(qHash(text));
+        const QStringList pieces = {
+            QStringLiteral("`"),       QStringLiteral("```"),     QStringLiteral("````"),
+            QStringLiteral("~~~"),     QStringLiteral("\n"),      QStringLiteral("\r"),
+            QStringLiteral(" "),       QStringLiteral("\t"),      QStringLiteral("x"),
+            QStringLiteral("中"),      QStringLiteral("\n```\n"), QStringLiteral("   ~~~~~"),
+            QStringLiteral("    ```"), QStringLiteral("js"),      QStringLiteral("\n\n"),
+        };
+        MarkdownRecording recording;
+        recording.update(text);
+        for (int step = 0; step < steps; ++step) {
+            const ParsedText before = recording.parsed();
+            // Inside the block mostly, near its fence and its end often.
+            const qsizetype fence = text.indexOf(QRegularExpression(QStringLiteral("[`~]{3}")));
+            const qsizetype end = text.lastIndexOf(u'\n', text.size() - 2);
+            qsizetype at = 0;
+            switch (random.bounded(4)) {
+            case 0:
+                at = std::max<qsizetype>(0, fence) + random.bounded(6);
+                break;
+            case 1:
+                at = std::max<qsizetype>(0, end - random.bounded(40));
+                break;
+            default:
+                at = std::max<qsizetype>(0, fence) +
+                     random.bounded(std::max<qsizetype>(1, text.size() - fence));
+                break;
             }
-            QVERIFY(change.first <= change.oldEnd && change.oldEnd <= before.elementCount());
-            QVERIFY(change.first <= change.newEnd && change.newEnd <= after.elementCount());
-            QCOMPARE(before.elementCount() - change.oldEnd, after.elementCount() - change.newEnd);
-            for (size_t i = 0; i < change.first; ++i)
-                QVERIFY(before.element(i) == after.element(i));
-            for (size_t i = 0; i < before.elementCount() - change.oldEnd; ++i)
-                QVERIFY(before.element(change.oldEnd + i) == after.element(change.newEnd + i));
+            at = std::min(at, text.size());
+            if (random.bounded(3) == 0)
+                text.remove(at, random.bounded(1, 8));
+            else
+                text.insert(at, pick(random, pieces));
+            const ParseChange change = recording.update(text);
+            checkUpdate(before, change, recording.parsed(), text, step);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 
