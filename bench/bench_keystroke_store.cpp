@@ -103,6 +103,34 @@ double typedIntoWorkspace(const QString &draft, qsizetype caret, Start start = S
     return BenchSupport::median(samples);
 }
 
+// A fence opened at the top of `draft`, which turns the rest of it into code, and keys typed after
+// the fence on its line: how long each key holds input up (from the key event until the field
+// takes the next one; what follows runs on idle turns a slice at a time). The third backtick's
+// figure, and the median of the keys after it.
+std::pair<double, double> fenceOpenedAtTheTop(const QString &draft)
+{
+    SettingsStore::instance().setValue(QStringLiteral("kest_tmp"), draft);
+    Workspace workspace;
+    workspace.resize(1400, 700);
+    workspace.show();
+    while (workspace.holder().text() != draft)
+        QCoreApplication::processEvents();
+    workspace.holder().setSelection(TextSelection::collapsed(0));
+    while (workspace.editor()->styler()->hasWaitingLines())
+        QCoreApplication::processEvents();
+    QWidget *field = workspace.editor()->textField();
+    field->setFocus();
+    const QString keys = QStringLiteral("```") + QStringLiteral("cpp ").repeated(6);
+    std::vector<double> samples;
+    for (const QChar key : keys) {
+        samples.push_back(BenchSupport::millisecondsOf([&] { typeCharacter(field, key); }));
+        QCoreApplication::processEvents();
+    }
+    const double fenceKey = samples[2];
+    samples.erase(samples.begin(), samples.begin() + 3);
+    return {fenceKey, BenchSupport::median(samples)};
+}
+
 // The parse's share of a keystroke at 1 MB: one character typed into the draft and parsed again,
 // on its own. The rest of `keystroke_workspace_1MB_ms` is the field's, the store's and the
 // preview's.
@@ -228,6 +256,9 @@ int main(int argc, char *argv[])
     BenchSupport::report("keystroke_workspace_10MB_ms", workspace10MB, "ms");
     BenchSupport::report("keystroke_workspace_10MB_over_100KB_ratio",
                          workspace10MB / workspace100KB, "x");
+    const auto [fenceKey, inFence] = fenceOpenedAtTheTop(draft10MB);
+    BenchSupport::report("keystroke_opening_a_fence_10MB_ms", fenceKey, "ms");
+    BenchSupport::report("keystroke_in_an_open_fence_10MB_ms", inFence, "ms");
     BenchSupport::report("draft_save_10MB_ms", draftSave(10 * 1024 * 1024), "ms");
     const double parse1MB = recordingUpdate(1024 * 1024);
     BenchSupport::report("keystroke_recording_update_1MB_ms", parse1MB, "ms");
