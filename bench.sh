@@ -44,9 +44,11 @@ if [ ${#named[@]} -eq 0 ]; then
 fi
 
 source tools/ensure_packages.sh
+source tools/launch_environment.sh
 kest_ensure_packages
 kest_build Release "${named[@]}"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+kest_launch_environment
 for name in "${named[@]}"; do
     "build/release/bench/$name" | grep '^BENCH ' || echo "$name printed no figures" >&2
 done

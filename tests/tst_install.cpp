@@ -188,7 +188,13 @@ void TestInstall::treeHoldsWhatTheEntryNames()
     const auto entry = readDesktopEntry(tree + u'/' + desktopEntryPath);
     QVERIFY2(!entry.isEmpty(), "no desktop entry");
 
-    const QString command = entry.value(QStringLiteral("Exec")).section(u' ', 0, 0);
+    // The program, after `env` and the variables it sets, if the entry starts it so.
+    const QStringList words = entry.value(QStringLiteral("Exec")).split(u' ', Qt::SkipEmptyParts);
+    const auto program = std::find_if(words.cbegin(), words.cend(), [](const QString &word) {
+        return word != QStringLiteral("env") && !word.contains(u'=');
+    });
+    QVERIFY2(program != words.cend(), "the entry names no program");
+    const QString command = *program;
     const QFileInfo binary(tree + QStringLiteral("/bin/") + command);
     QVERIFY2(binary.isFile() && binary.isExecutable(), qPrintable(binary.filePath()));
 
