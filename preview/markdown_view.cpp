@@ -252,6 +252,10 @@ bool MarkdownView::unwritesFarBelow()
     // Most texts hold less than that all told: no need to ask the layout after every key.
     if (m_destination >= 0 || (!m_unwriting && before < unwrittenSlack))
         return false;
+    // The written text mostly ends about where the stretch does. Qt hit-tests a point below the
+    // end by walking every block from the top (a tenth of a second in the middle of a 10 MB text).
+    if (!m_unwriting && !isWrittenPastReach())
+        return false;
     const int atReach = document()->documentLayout()->hitTest(QPointF(0, reach()), Qt::FuzzyHit);
     if (!m_unwriting && before - atReach < unwrittenSlack)
         return false;
