@@ -65,22 +65,6 @@ bool mayCloseFence(QStringView text, char fence)
     return run == 3;
 }
 
-// Which elements differ between two parses: the common elements at both ends are kept.
-ParseChange changeBetween(const ParsedText &before, const ParsedText &after)
-{
-    const size_t oldCount = before.elementCount();
-    const size_t newCount = after.elementCount();
-    const size_t common = std::min(oldCount, newCount);
-    size_t prefix = 0;
-    while (prefix < common && before.element(prefix) == after.element(prefix))
-        ++prefix;
-    size_t suffix = 0;
-    while (suffix < common - prefix &&
-           before.element(oldCount - 1 - suffix) == after.element(newCount - 1 - suffix))
-        ++suffix;
-    return {prefix, oldCount - suffix, newCount - suffix};
-}
-
 // Replaces `target[first, last)` with `replacement`, moving the rest only once.
 template <typename T>
 void replaceRange(std::vector<T> &target, size_t first, size_t last,
@@ -116,6 +100,21 @@ void reportScannerDisagreement()
 }
 
 } // namespace
+
+ParseChange changeBetween(const ParsedText &before, const ParsedText &after)
+{
+    const size_t oldCount = before.elementCount();
+    const size_t newCount = after.elementCount();
+    const size_t common = std::min(oldCount, newCount);
+    size_t prefix = 0;
+    while (prefix < common && before.element(prefix) == after.element(prefix))
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < common - prefix &&
+           before.element(oldCount - 1 - suffix) == after.element(newCount - 1 - suffix))
+        ++suffix;
+    return {prefix, oldCount - suffix, newCount - suffix};
+}
 
 std::string ParsedText::contiguousOps() const
 {

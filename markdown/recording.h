@@ -65,6 +65,9 @@ struct ParseChange {
     bool operator==(const ParseChange &) const = default;
 };
 
+// Which elements differ between two parses: the common elements at both ends are kept.
+[[nodiscard]] ParseChange changeBetween(const ParsedText &before, const ParsedText &after);
+
 // The recorded parse of a text that changes a little at a time (GitHub dialect, by md4c).
 //
 // An update parses again only from the last top-level element before the edit where a parse can

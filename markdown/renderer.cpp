@@ -230,14 +230,30 @@ void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet 
     d->highlighterChanged = false;
     const size_t oldCount = d->recording.parsed().elementCount();
     const ParseChange change = d->recording.update(markdown, edit);
-    const size_t newCount = d->recording.parsed().elementCount();
     if (rewriteAll) {
         d->prepare();
         d->showHeader(frontMatter);
         d->lastWritten = int(d->writeWaiting(promptly));
         return;
     }
-    const bool headerChanged = d->showHeader(frontMatter);
+    d->lastWritten = d->showHeader(frontMatter) ? 1 : 0;
+    showChange(change, oldCount);
+}
+
+void MarkdownRenderer::adopt(MarkdownRecording recording)
+{
+    const size_t oldCount = d->recording.parsed().elementCount();
+    const ParseChange change = changeBetween(d->recording.parsed(), recording.parsed());
+    d->recording = std::move(recording);
+    d->lastWritten = 0;
+    if (d->prepared)
+        showChange(change, oldCount);
+}
+
+// Writes the elements `change` replaced, of `oldCount` before it, if they were written.
+void MarkdownRenderer::showChange(const ParseChange &change, size_t oldCount)
+{
+    const size_t newCount = d->recording.parsed().elementCount();
     size_t first = change.first;
     size_t oldEnd = change.oldEnd;
     size_t newEnd = change.newEnd;
@@ -248,7 +264,6 @@ void MarkdownRenderer::render(const QString &markdown, const MarkdownStyleSheet 
         ++newEnd;
     }
     const size_t written = d->writtenCount();
-    d->lastWritten = headerChanged ? 1 : 0;
     if (first < written) {
         if (oldEnd > written || !promptly(d->bytesOf(first, newEnd))) {
             // The written part ends at the change; the rest waits.

@@ -50,6 +50,11 @@ public:
                 const std::optional<FrontMatter> &frontMatter = std::nullopt,
                 const std::optional<TextEdit> &edit = std::nullopt);
 
+    // Takes `recording` as the parse of the text shown, in place of the parse `render` made of
+    // it: `recording` holds the text given to `render` last, or one that it begins (a long text
+    // shown from a parse of its head until its whole parse is ready). Writes again what differs.
+    void adopt(MarkdownRecording recording);
+
     // How many top-level blocks the last `render` wrote; 0 when it found nothing to do.
     [[nodiscard]] int lastWrittenBlockCount() const;
 
@@ -88,6 +93,7 @@ public:
     [[nodiscard]] std::optional<SourceRange> elementSourceAt(qsizetype offset) const;
 
 private:
+    void showChange(const ParseChange &change, size_t oldCount);
     [[nodiscard]] std::optional<size_t> elementIndexAt(qsizetype offset) const;
 
     struct State;

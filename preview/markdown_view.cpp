@@ -15,6 +15,7 @@
 #include <QTextTable>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <limits>
@@ -37,6 +38,10 @@ constexpr qreal wheelNotchStep = 48;
 constexpr int scrollAnimationMs = 180;
 // The writing part of a slice of a long text; laying it out takes about as long again.
 constexpr int pendingSliceMs = 6;
+// A new text at least this long (in UTF-16 units) is parsed whole on a worker thread; the view
+// shows it from a parse of about this much of its head meanwhile.
+constexpr qsizetype wholeReadingLength = 1024 * 1024;
+constexpr qsizetype readHeadLength = 128 * 1024;
 // Keys closer together than this are typing. A slice between two keys would delay the second by
 // the slice and by the layout of what it wrote, which far down a long text is every block after
 // the key's; the waiting text is written once the keys pause instead.
@@ -176,8 +181,17 @@ void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleShee
                                 const std::optional<FrontMatter> &frontMatter,
                                 const std::optional<TextEdit> &edit)
 {
+    takeWholeReading();
     const int scrolled = verticalScrollBar()->value();
-    m_renderer.render(markdown, sheet, frontMatter, edit);
+    if (showsHeadFirst(markdown, edit))
+        showHeadThenWhole(markdown, sheet, frontMatter);
+    else
+        m_renderer.render(markdown, sheet, frontMatter, edit);
+    afterRendering(scrolled);
+}
+
+void MarkdownView::afterRendering(int scrolled)
+{
     // The browser's own cursor follows the edits; it must never drag the view along.
     if (textCursor().position() != 0)
         setTextCursor(QTextCursor(document()));
@@ -187,6 +201,64 @@ void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleShee
         m_pendingWriter->start();
     m_layoutAhead->start();
     m_images->documentRendered();
+}
+
+// A long text that comes whole (a post opened, a draft restored) would hold the window up for as
+// long as md4c takes to read all of it, a tenth of a second and more for 10 MB.
+bool MarkdownView::showsHeadFirst(const QString &markdown,
+                                  const std::optional<TextEdit> &edit) const
+{
+    return markdown.size() >= wholeReadingLength && edit &&
+           edit->newEnd - edit->begin >= markdown.size() / 2;
+}
+
+// The head ends at a blank line, past which no element of the first screens reaches; what the
+// whole reads otherwise (a link defined further down, the element the cut ends early) is written
+// again when the whole parse is taken in.
+void MarkdownView::showHeadThenWhole(const QString &markdown, const MarkdownStyleSheet &sheet,
+                                     const std::optional<FrontMatter> &frontMatter)
+{
+    const qsizetype blankLine = markdown.indexOf(QStringLiteral("\n\n"), readHeadLength);
+    if (blankLine < 0) {
+        m_renderer.render(markdown, sheet, frontMatter);
+        return;
+    }
+    const QString head = markdown.first(blankLine + 1);
+    m_renderer.render(head, sheet, frontMatter);
+    m_headLength = head.size();
+    m_wholeReading = new QFutureWatcher<MarkdownRecording>(this);
+    connect(m_wholeReading, &QFutureWatcher<MarkdownRecording>::finished, this,
+            &MarkdownView::takeWholeReading);
+    m_wholeReading->setFuture(QtConcurrent::run([markdown] {
+        MarkdownRecording whole;
+        whole.update(markdown);
+        return whole;
+    }));
+}
+
+// Waits for the whole parse if it is not ready yet.
+void MarkdownView::takeWholeReading()
+{
+    if (!m_wholeReading)
+        return;
+    QFutureWatcher<MarkdownRecording> *reading = std::exchange(m_wholeReading, nullptr);
+    reading->disconnect(this);
+    reading->deleteLater();
+    const int scrolled = verticalScrollBar()->value();
+    m_renderer.adopt(reading->future().takeResult());
+    afterRendering(scrolled);
+}
+
+void MarkdownView::takeWholeReadingReaching(qsizetype offset)
+{
+    if (offset >= m_headLength)
+        takeWholeReading();
+}
+
+std::optional<SourceRange> MarkdownView::elementSourceAt(qsizetype offset)
+{
+    takeWholeReadingReaching(offset);
+    return m_renderer.elementSourceAt(offset);
 }
 
 void MarkdownView::noteTypedChange()
@@ -330,6 +402,7 @@ bool MarkdownView::suspendsLayoutFor(int position)
 
 void MarkdownView::showNotice(const QString &notice)
 {
+    takeWholeReading();
     m_renderer.showNotice(notice);
     setTextCursor(QTextCursor(document()));
     verticalScrollBar()->setValue(0);
@@ -715,6 +788,7 @@ void MarkdownView::paintRules(QPainter &painter, const QRectF &visible) const
 
 std::optional<MarkdownView::ElementExtent> MarkdownView::verticalExtentOfSource(qsizetype offset)
 {
+    takeWholeReadingReaching(offset);
     const auto element = m_renderer.documentRangeOfSource(offset);
     if (!element)
         return std::nullopt;
@@ -728,6 +802,7 @@ std::optional<MarkdownView::ElementExtent> MarkdownView::verticalExtentOfSource(
 
 std::optional<MarkdownView::ElementExtent> MarkdownView::laidOutExtentOfSource(qsizetype offset)
 {
+    takeWholeReadingReaching(offset);
     const auto element = m_renderer.documentRangeOfSource(offset, false);
     if (!element)
         return std::nullopt;
@@ -740,6 +815,7 @@ std::optional<MarkdownView::ElementExtent> MarkdownView::laidOutExtentOfSource(q
 
 void MarkdownView::prepareExtentOfSource(qsizetype offset, int milliseconds)
 {
+    takeWholeReadingReaching(offset);
     const auto element = m_renderer.documentRangeOfSource(offset, false);
     if (!element) {
         if (m_renderer.hasPendingElements())

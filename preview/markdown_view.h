@@ -3,6 +3,7 @@
 #include "markdown/box_format.h"
 #include "markdown/renderer.h"
 
+#include <QFutureWatcher>
 #include <QTextBrowser>
 
 #include <functional>
@@ -70,6 +71,8 @@ public:
     // Where the top-level element whose source holds the text offset `offset` (UTF-16 units of the
     // rendered text) lies; between two elements, the one before. The element is laid out if it is
     // not yet. Nothing before the first element.
+    // The source of the element that holds `offset` (see MarkdownRenderer::elementSourceAt).
+    [[nodiscard]] std::optional<SourceRange> elementSourceAt(qsizetype offset);
     [[nodiscard]] std::optional<ElementExtent> verticalExtentOfSource(qsizetype offset);
     // The same, but only when the element is written and laid out already: it costs a lookup,
     // never a layout.
@@ -104,6 +107,13 @@ private:
         qreal overflow = 0;     // code: how much wider the lines are than the room they have
     };
 
+    [[nodiscard]] bool showsHeadFirst(const QString &markdown,
+                                      const std::optional<TextEdit> &edit) const;
+    void showHeadThenWhole(const QString &markdown, const MarkdownStyleSheet &sheet,
+                           const std::optional<FrontMatter> &frontMatter);
+    void takeWholeReading();
+    void takeWholeReadingReaching(qsizetype offset);
+    void afterRendering(int scrolled);
     void tapLink();
     [[nodiscard]] qreal screenHeight() const;
     [[nodiscard]] qreal reach() const;
@@ -137,6 +147,11 @@ private:
     bool m_fittingRange = false;
     bool m_unwriting = false; // taking text far below the view out again, a slice per turn
     int m_destination = -1;   // where prepareExtentOfSource is laying the way to, if anywhere
+    // A long new text is parsed whole on a worker thread while the view shows it from a parse of
+    // its head (the first `m_headLength` characters); the whole parse is taken in once it is
+    // ready, or at once when something below the head is asked for.
+    QFutureWatcher<MarkdownRecording> *m_wholeReading = nullptr;
+    qsizetype m_headLength = 0;
     // The code box whose bar is being dragged, with where the drag started.
     BoxFormat m_draggedBox;
     qreal m_dragStartX = 0;

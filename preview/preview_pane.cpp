@@ -276,7 +276,7 @@ std::optional<qsizetype> PreviewPane::elementOfOffset(qsizetype offset) const
         return std::nullopt;
     if (m_frontMatter && offset < m_frontMatter->end)
         return -1;
-    const auto source = m_view->renderer().elementSourceAt(m_rewritten.rewrittenOffset(offset));
+    const auto source = m_view->elementSourceAt(m_rewritten.rewrittenOffset(offset));
     if (!source)
         return std::nullopt;
     return source->begin;

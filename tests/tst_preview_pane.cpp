@@ -599,6 +599,45 @@ private slots:
     // A long text shows its top at once; the rest is written a slice at a time as the view comes
     // near it, so that Qt never lays out, nor moves on every key, what lies far below the view. The
     // scroll bar spans the whole text all along.
+    // A long text that comes whole shows its first screen at once, from a parse of its head, and
+    // reads as a whole once its whole parse, made meanwhile on another thread, is in: a link
+    // defined at its end resolves then. Whatever comes before (a place below the head asked for,
+    // a key) takes the whole parse in first.
+    void aLongTextShowsItsHeadFirstThenAllOfIt_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("a place below the head") << QStringLiteral("place");
+        QTest::newRow("a key at the top") << QStringLiteral("key");
+    }
+
+    void aLongTextShowsItsHeadFirstThenAllOfIt()
+    {
+        QFETCH(QString, before);
+        Area area(QSize(600, 500));
+        QVERIFY(area.show());
+        int count = 0;
+        QString text = QStringLiteral("Read [the guide][g] first.\n\n") +
+                       numberedParagraphs(1200000, count) +
+                       QStringLiteral("[g]: https://example.com/guide\n");
+        area.preview->setData(text);
+        const QTextDocument *document = area.view()->document();
+        QVERIFY(blockOf(document, QStringLiteral("Paragraph 0 ")).isValid());
+        if (before == QStringLiteral("place")) {
+            const qsizetype last = text.indexOf(QStringLiteral("Paragraph %1 ").arg(count - 1));
+            const std::optional<SourceRange> source = area.view()->elementSourceAt(last);
+            QVERIFY(source);
+            QCOMPARE(source->begin, last);
+        } else if (before == QStringLiteral("key")) {
+            text.prepend(u'x');
+            area.preview->setData(text, TextChange{TextChange::Kind::typed, TextEdit{0, 0, 1}});
+            QVERIFY(blockOf(document, QStringLiteral("xRead")).isValid());
+        }
+        QTRY_VERIFY(blockOf(document, QStringLiteral("Read the guide first.")).isValid());
+        QVERIFY(formatOf(document, QStringLiteral("the guide")).isAnchor());
+        QVERIFY(blockOf(document, QStringLiteral("Paragraph 0 ")).isValid());
+    }
+
     void longTextIsWrittenAsTheViewComesNearIt()
     {
         Area area(QSize(600, 500));

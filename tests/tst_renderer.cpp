@@ -1055,6 +1055,45 @@ private slots:
         QCOMPARE(fullDump(lazy), fullDump(full));
     }
 
+    // A text shown from the parse of its head, then given the parse of the whole, ends as the
+    // whole rendered at once: the elements the head reads otherwise (cut short, a link defined
+    // below it) are written again, whether written when the whole comes or still waiting.
+    void headThenWholeEqualsFullRendering_data()
+    {
+        QTest::addColumn<double>("cut");
+        QTest::addColumn<bool>("headWritten");
+        for (const double cut : {0.05, 0.37, 0.5, 0.93}) {
+            QTest::addRow("cut at %.2f", cut) << cut << false;
+            QTest::addRow("cut at %.2f, the head written", cut) << cut << true;
+        }
+    }
+
+    void headThenWholeEqualsFullRendering()
+    {
+        QFETCH(double, cut);
+        QFETCH(bool, headWritten);
+        const QString text = QStringLiteral("See [the first][r1].\n\n") + samplePost.repeated(40) +
+                             QStringLiteral("\n[r1]: https://example.com/one\n");
+        QTextDocument shown;
+        MarkdownRenderer writer(&shown);
+        writer.setHighlighter(markedRun);
+        writer.render(text.first(qsizetype(double(text.size()) * cut)), testSheet());
+        while (headWritten && writer.writePending(1000)) {
+        }
+        MarkdownRecording whole;
+        whole.update(text);
+        writer.adopt(std::move(whole));
+        while (writer.writePending(1000)) {
+        }
+        QTextDocument full;
+        MarkdownRenderer fullWriter(&full);
+        fullWriter.setHighlighter(markedRun);
+        fullWriter.render(text, testSheet());
+        while (fullWriter.writePending(1000)) {
+        }
+        QCOMPARE(fullDump(shown), fullDump(full));
+    }
+
     // The source ranges of the parse lead to the element's blocks, written on demand.
     void sourceOffsetFindsItsElement()
     {
