@@ -329,6 +329,18 @@ QString rendered(const QString &markdown)
     return dump(document);
 }
 
+// `markdown` rendered at once and written to its end, dumped whole.
+QString writtenToItsEnd(const QString &markdown)
+{
+    QTextDocument document;
+    MarkdownRenderer renderer(&document);
+    renderer.setHighlighter(markedRun);
+    renderer.render(markdown, testSheet());
+    while (renderer.writePending(1000)) {
+    }
+    return fullDump(document);
+}
+
 // A post that uses every kind of block, for the editing tests to cut up.
 const QString samplePost = QStringLiteral(
     "# Title\n\nSome *emphasis*, **strong** and `code` with a [link](http://example.com \"T\").\n"
@@ -1046,13 +1058,7 @@ private slots:
         }
         while (lazyWriter.writePending(1000)) {
         }
-        QTextDocument full;
-        MarkdownRenderer fullWriter(&full);
-        fullWriter.setHighlighter(markedRun);
-        fullWriter.render(text, testSheet());
-        while (fullWriter.writePending(1000)) {
-        }
-        QCOMPARE(fullDump(lazy), fullDump(full));
+        QCOMPARE(fullDump(lazy), writtenToItsEnd(text));
     }
 
     // A text shown from the parse of its head, then given the parse of the whole, ends as the
@@ -1085,13 +1091,7 @@ private slots:
         writer.adopt(std::move(whole));
         while (writer.writePending(1000)) {
         }
-        QTextDocument full;
-        MarkdownRenderer fullWriter(&full);
-        fullWriter.setHighlighter(markedRun);
-        fullWriter.render(text, testSheet());
-        while (fullWriter.writePending(1000)) {
-        }
-        QCOMPARE(fullDump(shown), fullDump(full));
+        QCOMPARE(fullDump(shown), writtenToItsEnd(text));
     }
 
     // The source ranges of the parse lead to the element's blocks, written on demand.
