@@ -181,9 +181,15 @@ void MarkdownView::showMarkdown(const QString &markdown, const MarkdownStyleShee
                                 const std::optional<FrontMatter> &frontMatter,
                                 const std::optional<TextEdit> &edit)
 {
-    takeWholeReading();
+    const bool headFirst = showsHeadFirst(markdown, edit);
+    // A text that comes whole makes the whole parse of the last one moot (browsing long posts):
+    // it is left to finish unheeded. An edit needs the whole parse it applies to.
+    if (headFirst)
+        stopWatchingWholeReading();
+    else
+        takeWholeReading();
     const int scrolled = verticalScrollBar()->value();
-    if (showsHeadFirst(markdown, edit))
+    if (headFirst)
         showHeadThenWhole(markdown, sheet, frontMatter);
     else
         m_renderer.render(markdown, sheet, frontMatter, edit);
@@ -239,14 +245,23 @@ void MarkdownView::showHeadThenWhole(const QString &markdown, const MarkdownStyl
 // Waits for the whole parse if it is not ready yet.
 void MarkdownView::takeWholeReading()
 {
-    if (!m_wholeReading)
+    std::optional<QFuture<MarkdownRecording>> reading = stopWatchingWholeReading();
+    if (!reading)
         return;
+    const int scrolled = verticalScrollBar()->value();
+    m_renderer.adopt(reading->takeResult());
+    afterRendering(scrolled);
+}
+
+// The whole parse under way, if any, which no longer reports to the view.
+std::optional<QFuture<MarkdownRecording>> MarkdownView::stopWatchingWholeReading()
+{
+    if (!m_wholeReading)
+        return std::nullopt;
     QFutureWatcher<MarkdownRecording> *reading = std::exchange(m_wholeReading, nullptr);
     reading->disconnect(this);
     reading->deleteLater();
-    const int scrolled = verticalScrollBar()->value();
-    m_renderer.adopt(reading->future().takeResult());
-    afterRendering(scrolled);
+    return reading->future();
 }
 
 void MarkdownView::takeWholeReadingReaching(qsizetype offset)

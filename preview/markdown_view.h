@@ -112,6 +112,7 @@ private:
     void showHeadThenWhole(const QString &markdown, const MarkdownStyleSheet &sheet,
                            const std::optional<FrontMatter> &frontMatter);
     void takeWholeReading();
+    std::optional<QFuture<MarkdownRecording>> stopWatchingWholeReading();
     void takeWholeReadingReaching(qsizetype offset);
     void afterRendering(int scrolled);
     void tapLink();

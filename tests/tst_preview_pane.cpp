@@ -609,6 +609,7 @@ private slots:
         QTest::newRow("nothing") << QString();
         QTest::newRow("a place below the head") << QStringLiteral("place");
         QTest::newRow("a key at the top") << QStringLiteral("key");
+        QTest::newRow("another long text") << QStringLiteral("another");
     }
 
     void aLongTextShowsItsHeadFirstThenAllOfIt()
@@ -632,10 +633,21 @@ private slots:
             text.prepend(u'x');
             area.preview->setData(text, TextChange{TextChange::Kind::typed, TextEdit{0, 0, 1}});
             QVERIFY(blockOf(document, QStringLiteral("xRead")).isValid());
+        } else if (before == QStringLiteral("another")) {
+            text.replace(QStringLiteral("Paragraph"), QStringLiteral("Section"));
+            area.preview->setData(text);
+            QVERIFY(blockOf(document, QStringLiteral("Section 0 ")).isValid());
+            QVERIFY(!blockOf(document, QStringLiteral("Paragraph 0 ")).isValid());
         }
         QTRY_VERIFY(blockOf(document, QStringLiteral("Read the guide first.")).isValid());
         QVERIFY(formatOf(document, QStringLiteral("the guide")).isAnchor());
-        QVERIFY(blockOf(document, QStringLiteral("Paragraph 0 ")).isValid());
+        const QString firstParagraph = before == QStringLiteral("another")
+                                           ? QStringLiteral("Section 0 ")
+                                           : QStringLiteral("Paragraph 0 ");
+        QVERIFY(blockOf(document, firstParagraph).isValid());
+        // Below the head, the text shown last.
+        const qsizetype last = text.lastIndexOf(firstParagraph.first(firstParagraph.indexOf(u' ')));
+        QCOMPARE(area.view()->elementSourceAt(last)->begin, last);
     }
 
     void longTextIsWrittenAsTheViewComesNearIt()
