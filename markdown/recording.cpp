@@ -15,6 +15,9 @@ namespace {
 // How far past an edit (in UTF-16 units) the text is first converted for parsing.
 constexpr qsizetype firstPartReach = 4096;
 
+// A parse past an edit that has converted this much of the text is taken to run to its end.
+constexpr size_t farParseBytes = 1024 * 1024;
+
 // md4c decides a few things by the low byte of a line's offset in what it reads (see
 // MarkdownBlockScanner::Element::offsetSensitive), so a part of the text is parsed at the offset
 // it has in the whole text, modulo this.
@@ -275,6 +278,10 @@ ParseChange MarkdownRecording::parseAround(const Edit &edit)
             if (partEnd16 == m_text.size())
                 break;
             const qsizetype grownEnd16 = lineBreakAfter(from16 + 2 * (partEnd16 - from16));
+            // A parse that has run this far likely runs to the end (a fence that nothing closes):
+            // room for all of the rest at once, rather than the part moved at each doubling.
+            if (m_part.size() >= farParseBytes)
+                m_part.reserve(m_part.size() + size_t(3 * (m_text.size() - partEnd16)));
             appendUtf8(m_part, QStringView(m_text).sliced(partEnd16, grownEnd16 - partEnd16));
             partEnd16 = grownEnd16;
             scanner.continueInto(m_part);
