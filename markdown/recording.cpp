@@ -407,10 +407,12 @@ std::optional<ParseChange> MarkdownRecording::resizeFencedCode(const Edit &edit)
     const auto element = size_t(after - m_parsed.sources.begin() - 1);
     const size_t next = element + 1;
     const ptrdiff_t shift8 = ptrdiff_t(edit.inserted) - ptrdiff_t(edit.removed);
-    if ((next < m_spans.size() && !m_spans[next].startsClean) ||
+    // The fence first: most keys land elsewhere, and finding the last element that depends on its
+    // offset walks the elements.
+    if (!keepsFencedCode(element, edit.text) ||
+        (next < m_spans.size() && !m_spans[next].startsClean) ||
         (m_offsetSensitiveCount > 0 && size_t(shift8) % offsetCycle != 0 &&
-         lastOffsetSensitiveElement() > element) ||
-        !keepsFencedCode(element, edit.text))
+         lastOffsetSensitiveElement() > element))
         return std::nullopt;
 
     const Span &span = m_spans[element];
